@@ -1,0 +1,186 @@
+#include "platform/db/database.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/db/error.h"
+
+namespace ledra::db {
+
+namespace {
+
+struct XpbBuilder {
+    explicit XpbBuilder(unsigned kind, Status& st)
+        : b(guarded([&] { return util()->getXpbBuilder(&st, kind, nullptr, 0); })) {}
+    ~XpbBuilder() { b->dispose(); }
+    Firebird::IXpbBuilder* b;
+};
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// Fills a DPB from the parameter lines; returns whether texts are ISO8859_1.
+bool buildDpb(Firebird::IXpbBuilder* dpb, Status& st, const std::vector<std::string>& lines,
+              unsigned dialect) {
+    bool latin1 = true;
+    bool haveCharset = false;
+    guarded([&] {
+        for (const auto& raw : lines) {
+            std::string line = trim(raw);
+            if (line.empty())
+                continue;
+            auto eq = line.find('=');
+            std::string name = lower(trim(line.substr(0, eq)));
+            std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+            if (name == "user_name" || name == "user") {
+                dpb->insertString(&st, isc_dpb_user_name, value.c_str());
+            } else if (name == "password") {
+                dpb->insertString(&st, isc_dpb_password, value.c_str());
+            } else if (name == "lc_ctype") {
+                dpb->insertString(&st, isc_dpb_lc_ctype, value.c_str());
+                std::string cs = lower(trim(value));
+                latin1 = cs == "iso8859_1" || cs == "latin1" || cs == "none";
+                haveCharset = true;
+            } else if (name == "sql_role_name") {
+                dpb->insertString(&st, isc_dpb_sql_role_name, value.c_str());
+            } else {
+                throw Error("Parámetro de conexión desconocido: \"" + name + "\"");
+            }
+        }
+        if (!haveCharset)
+            dpb->insertString(&st, isc_dpb_lc_ctype, "ISO8859_1");
+        dpb->insertInt(&st, isc_dpb_sql_dialect, static_cast<int>(dialect));
+    });
+    return latin1;
+}
+
+}  // namespace
+
+Database::Database(std::string location, std::vector<std::string> params)
+    : location_(std::move(location)), params_(std::move(params)) {}
+
+Database::~Database() {
+    try {
+        close();
+    } catch (...) {
+        release();
+    }
+}
+
+void Database::open() {
+    if (isOpen())
+        return;
+    if (location_.empty())
+        throw Error("No se ha indicado la ruta de la base de datos");
+    XpbBuilder dpb(Firebird::IXpbBuilder::DPB, status_);
+    latin1_ = buildDpb(dpb.b, status_, params_, dialect_);
+    guarded([&] {
+        Firebird::IProvider* prov = master()->getDispatcher();
+        try {
+            attachment_ =
+                prov->attachDatabase(&status_, location_.c_str(), dpb.b->getBufferLength(&status_),
+                                     dpb.b->getBuffer(&status_));
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+    });
+}
+
+void Database::create(const std::string& location, const std::vector<std::string>& params,
+                      unsigned dialect, unsigned pageSize) {
+    Status st;
+    XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+    buildDpb(dpb.b, st, params, dialect);
+    guarded([&] {
+        dpb.b->insertInt(&st, isc_dpb_page_size, static_cast<int>(pageSize));
+        dpb.b->insertString(&st, isc_dpb_set_db_charset, "ISO8859_1");
+        dpb.b->insertInt(&st, isc_dpb_set_db_sql_dialect, static_cast<int>(dialect));
+        Firebird::IProvider* prov = master()->getDispatcher();
+        Firebird::IAttachment* att = nullptr;
+        try {
+            att = prov->createDatabase(&st, location.c_str(), dpb.b->getBufferLength(&st),
+                                       dpb.b->getBuffer(&st));
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+        att->detach(&st);
+    });
+}
+
+void Database::close() {
+    // Users remove themselves while they are told; work on a copy.
+    auto users = users_;
+    for (auto* u : users)
+        u->connectionClosing();
+    if (!attachment_)
+        return;
+    try {
+        guarded([&] { attachment_->detach(&status_); });
+        attachment_ = nullptr;
+    } catch (const Error& e) {
+        // A connection the server already dropped cannot be detached: let it go.
+        if (e.hasCode(codes::kLostConnection) || e.hasCode(codes::kNetworkError) ||
+            e.hasCode(codes::kConnectionShutdown)) {
+            release();
+            return;
+        }
+        throw;
+    }
+}
+
+void Database::release() noexcept {
+    if (attachment_) {
+        attachment_->release();
+        attachment_ = nullptr;
+    }
+}
+
+void Database::drop() {
+    auto users = users_;
+    for (auto* u : users)
+        u->connectionClosing();
+    guarded([&] { attachment()->dropDatabase(&status_); });
+    attachment_ = nullptr;
+}
+
+bool Database::ping() {
+    if (!attachment_)
+        return false;
+    try {
+        guarded([&] { attachment_->ping(&status_); });
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+Firebird::IAttachment* Database::attachment() {
+    if (!attachment_)
+        throw Error("La base de datos no está abierta: " + location_);
+    return attachment_;
+}
+
+void Database::addUser(ConnectionUser* user) {
+    if (std::find(users_.begin(), users_.end(), user) == users_.end())
+        users_.push_back(user);
+}
+
+void Database::removeUser(ConnectionUser* user) {
+    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+}
+
+}  // namespace ledra::db

@@ -1,0 +1,85 @@
+#include "test_env.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace ledra::test {
+
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+std::string passwordFromFile() {
+    std::ifstream in("/etc/firebird/3.0/SYSDBA.password");
+    std::string line;
+    std::regex re(R"re(^ISC_PASSWORD="?([^"]*)"?\s*$)re");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, re))
+            return m[1];
+    }
+    return "masterkey";
+}
+
+}  // namespace
+
+TempDir::TempDir(bool forServer) {
+    fs::path base = forServer ? fs::path(serverEnv().dataDir) : fs::temp_directory_path();
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        fs::path p =
+            base / ("ledra-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        if (fs::create_directory(p)) {
+            path_ = p;
+            if (forServer) {
+                // setgid folder of group firebird: let the server write here.
+                fs::permissions(p, (fs::perms::all & ~fs::perms::others_write) | fs::perms::set_gid,
+                                fs::perm_options::replace);
+            }
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder under " + base.string());
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+const ServerEnv& serverEnv() {
+    static const ServerEnv env{envOr("LEDRA_TEST_SERVER", "127.0.0.1"),
+                               envOr("LEDRA_FB_DATA", "/var/tmp/ledra-fbdata"),
+                               envOr("ISC_PASSWORD", passwordFromFile())};
+    return env;
+}
+
+bool serverAvailable() {
+    static const bool available = [] {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (s < 0)
+            return false;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(3050);
+        bool ok = ::inet_pton(AF_INET, serverEnv().host.c_str(), &addr.sin_addr) == 1 &&
+                  ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(s);
+        return ok;
+    }();
+    return available;
+}
+
+}  // namespace ledra::test
