@@ -1,0 +1,54 @@
+#include "admin/data/error_base_datos.h"
+
+#include <array>
+#include <cstdio>
+
+namespace ledra {
+
+namespace {
+
+struct Entrada {
+    std::int64_t codigo;
+    const char* corto;
+    const char* detalles;
+};
+
+// Firebird codes: I/O error on the database file, unavailable database,
+// failed login, unique-key violation, network error, lost connection.
+constexpr std::int64_t kClaveIncorrecta = 335544472;
+
+constexpr std::array<Entrada, 6> kTabla{{
+    {335544344, "Error al abrir la Base de Datos",
+     "El sistema no puede hallar la Base de Datos especificada.\n"
+     "Compruebe que la ruta es correcta, el fichero existe\n"
+     "y el usuario tiene permisos de acceso"},
+    {335544375, "No hay acceso a la Base de Datos",
+     "La base de datos no existe o \nel servidor de InterBase está desactivado."},
+    {kClaveIncorrecta, "Se produjo un error", "La clave introducida no es correcta."},
+    {335544665, "Clave duplicada", "Ya hay un registro igual al selecionado."},
+    {335544721, "No hay acceso al equipo servidor",
+     "No se ha podido establecer conexión ya que el equipo\n"
+     "de destino ha denegado activamente dicha conexión.\n"
+     "Compruebe el estado de su red y sus permisos dentro de la misma."},
+    {335544741, "Se ha perdido la conexión con el servidor de InterBase",
+     "Se perdió la conexión con el servidor de InterBase.\n"
+     "Revise el equipo Servidor y compruebe que tiene\n"
+     "activo el servidor de InterBase. (Panel de Control/InterBase Manager)"},
+}};
+
+}  // namespace
+
+MensajeErrorBaseDatos ErrorBaseDatos(std::int64_t codigo, std::string_view mensajeServidor) {
+    for (const auto& e : kTabla) {
+        if (e.codigo == codigo) {
+            return {e.corto, e.detalles, codigo == kClaveIncorrecta};
+        }
+    }
+    // The code as the 32-bit value the server sends, like Format('%x').
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<std::uint32_t>(codigo));
+    return {std::string("Se produjo el error: ") + hex + "\nPor favor, contacte con Vantor",
+            std::string(mensajeServidor), false};
+}
+
+}  // namespace ledra

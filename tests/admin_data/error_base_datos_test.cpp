@@ -1,0 +1,60 @@
+#include "admin/data/error_base_datos.h"
+
+#include <gtest/gtest.h>
+
+namespace ledra {
+namespace {
+
+TEST(ErrorBaseDatos, KnownCodesHaveFixedTexts) {
+    struct Caso {
+        std::int64_t codigo;
+        const char* corto;
+        const char* detalles;
+        bool repetirLogin;
+    };
+    const Caso casos[] = {
+        {335544344, "Error al abrir la Base de Datos",
+         "El sistema no puede hallar la Base de Datos especificada.\nCompruebe que la ruta es "
+         "correcta, el fichero existe\ny el usuario tiene permisos de acceso",
+         false},
+        {335544375, "No hay acceso a la Base de Datos",
+         "La base de datos no existe o \nel servidor de InterBase está desactivado.", false},
+        {335544472, "Se produjo un error", "La clave introducida no es correcta.", true},
+        {335544665, "Clave duplicada", "Ya hay un registro igual al selecionado.", false},
+        {335544721, "No hay acceso al equipo servidor",
+         "No se ha podido establecer conexión ya que el equipo\nde destino ha denegado "
+         "activamente dicha conexión.\nCompruebe el estado de su red y sus permisos dentro de "
+         "la misma.",
+         false},
+        {335544741, "Se ha perdido la conexión con el servidor de InterBase",
+         "Se perdió la conexión con el servidor de InterBase.\nRevise el equipo Servidor y "
+         "compruebe que tiene\nactivo el servidor de InterBase. (Panel de Control/InterBase "
+         "Manager)",
+         false},
+    };
+    for (const auto& c : casos) {
+        const auto m = ErrorBaseDatos(c.codigo, "mensaje del servidor");
+        EXPECT_EQ(m.corto, c.corto) << c.codigo;
+        EXPECT_EQ(m.detalles, c.detalles) << c.codigo;
+        EXPECT_EQ(m.repetirLogin, c.repetirLogin) << c.codigo;
+    }
+}
+
+TEST(ErrorBaseDatos, OtherCodesShowUpperCaseHexAndTheServersText) {
+    const std::pair<std::int64_t, const char*> casos[] = {
+        {335544321, "14000001"},  // arithmetic exception
+        {335544558, "140000EE"},  // check constraint
+        {0, "0"},
+        {-1, "FFFFFFFF"},
+    };
+    for (const auto& [codigo, hex] : casos) {
+        const auto m = ErrorBaseDatos(codigo, "violation of CHECK constraint");
+        EXPECT_EQ(m.corto,
+                  std::string("Se produjo el error: ") + hex + "\nPor favor, contacte con Vantor");
+        EXPECT_EQ(m.detalles, "violation of CHECK constraint");
+        EXPECT_FALSE(m.repetirLogin);
+    }
+}
+
+}  // namespace
+}  // namespace ledra
