@@ -122,6 +122,7 @@ void SqlDataSet::internalOpen() {
         throw Error("La sentencia de " + name() + " no devuelve filas: " + selectSql());
     setFieldDefs(fieldDefsOf(l));
     rowLength_ = l.bufferLength();
+    layout_ = &l;
     chunks_.clear();
     fetched_ = 0;
     select_.openCursor();

@@ -57,6 +57,7 @@ class SqlDataSet : public DataSet {
     std::vector<std::pair<std::string, db::Value>> params_;
     std::vector<std::unique_ptr<unsigned char[]>> chunks_;
     unsigned rowLength_ = 0;
+    const db::RowLayout* layout_ = nullptr;  // of the open cursor
     std::uint32_t fetched_ = 0;
 };
 

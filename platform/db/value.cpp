@@ -1,5 +1,6 @@
 #include "platform/db/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -104,8 +105,14 @@ std::string Decimal::toString() const {
     std::int64_t p = pow10(-scale);
     std::int64_t whole = units / p, frac = std::llabs(units % p);
     std::string f = std::to_string(frac);
-    f.insert(0, static_cast<size_t>(-scale) - f.size(), '0');
-    return (units < 0 && whole == 0 ? "-" : "") + std::to_string(whole) + "." + f;
+    std::string out;
+    if (units < 0 && whole == 0)
+        out.push_back('-');
+    out.append(std::to_string(whole));
+    out.push_back('.');
+    out.append(static_cast<size_t>(-scale) - std::min(f.size(), static_cast<size_t>(-scale)), '0');
+    out.append(f);
+    return out;
 }
 
 Decimal Decimal::fromDouble(double v, int scale) {
@@ -176,7 +183,13 @@ double Value::asDouble() const {
     throw Error("El valor no es un número");
 }
 
-std::string Value::asString() const {
+std::string Value::asString() && {
+    if (auto* t = std::get_if<std::string>(&v_))
+        return std::move(*t);
+    return static_cast<const Value&>(*this).asString();
+}
+
+std::string Value::asString() const& {
     switch (kind()) {
         case Kind::Null:
             return {};

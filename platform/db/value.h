@@ -72,7 +72,8 @@ class Value {
     // empty text or the zero date; a text that is not a number throws db::Error.
     std::int64_t asInt() const;
     double asDouble() const;
-    std::string asString() const;
+    std::string asString() const&;
+    std::string asString() &&;  // moves a text out
     DateTime asDateTime() const;
     bool asBool() const { return asInt() != 0; }
 
