@@ -22,7 +22,9 @@ BEGIN
   ESCALA = POWER(10, DECIMALES);
   /* The small bias absorbs the binary error of values such as 2.345. */
   ESCALADO = FLOOR(ABS(VALOR) * ESCALA + 0.5 + 1E-9);
-  SIGNO = IIF(VALOR < 0 AND ESCALADO > 0, "-", "");
+  /* Not IIF: its two literals would make a CHAR(1), and "" a blank. */
+  SIGNO = "";
+  IF (VALOR < 0 AND ESCALADO > 0) THEN SIGNO = "-";
   ENTERA = FLOOR(ESCALADO / ESCALA);
   FRACCION = ESCALADO - ENTERA * ESCALA;
   /* Whole part in two integer halves: dialect 1 has no 64-bit integers. */
