@@ -1,0 +1,129 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "admin/data/ficheros.h"
+#include "admin/data/ubicaciones.h"
+#include "components/kv_ib_dataset.h"
+#include "components/kv_ib_query.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/statement.h"
+#include "platform/db/transaction.h"
+#include "platform/system/registro.h"
+#include "platform/system/resultado.h"
+
+namespace ledra {
+
+class Interaccion;
+
+// The administrator data module: every connection of the program, the
+// datasets over the administrator database, the password in use and the
+// state of the running program. One exists for the whole run.
+class TDatos {
+  public:
+    // carpetaPrograma is the folder of the installation, where the
+    // administrator database and the templates lie; montajes tell where
+    // other hosts' folders are mounted here.
+    TDatos(Interaccion& interaccion, const Registro& registro,
+           std::filesystem::path carpetaPrograma, std::vector<Montaje> montajes = {});
+    ~TDatos();
+    TDatos(const TDatos&) = delete;
+    TDatos& operator=(const TDatos&) = delete;
+
+    // State of the running program.
+    std::string Password;
+    bool PrimeraVez = true;
+    bool ActualizacionTotalSN = false;
+    std::string Ruta;
+    bool BDGDocumentalActivada = false;
+    int IdEjercicioActivo = 0;
+    bool ContinuarProcesoSN = true;
+    bool CargandoSN = false;
+
+    // Connections, each with its transaction.
+    db::Database BDAdministrador;
+    db::Transaction BDTAdministrador;
+    db::Database BDContabilidad;
+    db::Transaction BDTContabilidad;
+    db::Database BDGDocumental;
+    db::Transaction BDTGDocumental;
+    db::Database BDAdministradorN7;
+    db::Transaction BDTAdministradorN7;
+    db::Database BaseDatosAux;
+    db::Transaction IBTransactionBaseDatosAux;
+
+    // Datasets over the administrator database.
+    TkvIBDataSet tEmpresas;
+    TkvIBDataSet tEjercicios;
+    TkvIBDataSet tusuarios;
+    TkvIBDataSet tUsuariosAcceso;
+    TkvIBDataSet tAccesoMenusUsuarios;
+    TkvIBDataSet tRutaActualizacion;
+    TkvIBDataSet tRutaBDGestionDocumental;
+    TkvIBQuery qAccesoUsuarios;
+    TkvIBQuery qSeleccionAccesoUsuarios;
+    TkvIBQuery qAccesoTotalUsuario;
+    TkvIBQuery qTipoAccesoMenu;
+    TkvIBQuery qConsulta;
+    TkvIBQuery qAccesos;
+    // Runs the structure statements on the administrator database.
+    db::Statement IBSQLActualizacionInterna;
+
+    // The login window: the password typed, or nothing when it was cancelled.
+    std::function<std::optional<std::string>()> MostrarLogin;
+    // Ends the program (the main window closes and the run ends).
+    std::function<void()> TerminarPrograma;
+    bool ProgramaTerminado() const { return terminado_; }
+
+    bool AbrirBDAdministracionN7();
+    void CerrarBDAdministracionN7();
+    bool AbrirBDContabilidad(const std::string& Ruta);
+    void CerrarBDContabilidad();
+    void AbrirBDGDocumental();
+    bool AbrirBDAdministracionN7SQL();
+    void CerrarBDAdministracionN7SQL();
+    std::string GetIBServerDataBase();
+    // Shows the Spanish message of a server error; a wrong password asks
+    // for it again and reopens the administrator database (not in the
+    // unattended mode). Errors not from the server show nothing.
+    void ErrorBaseDatos(const db::Error& E);
+    // Copies the template database for a new company's year to Ruta.
+    Resultado Alta(const std::string& Ejercicio);
+    // Moves the file Ruta to the trash.
+    ResultadoBaja Baja();
+
+    void Actualizacion_Interna_BD();
+    void Actualizar_BD_Admin(const std::string& Cadena);
+
+    const std::filesystem::path& CarpetaPrograma() const { return carpetaPrograma_; }
+    const std::vector<Montaje>& Montajes() const { return montajes_; }
+    // Where the administrator database is opened from.
+    std::string UbicacionBDAdministrador() const;
+    // The three parameter lines of a connection with the password in use.
+    std::vector<std::string> ParametrosConexion(bool minusculas = false) const;
+    // Times the internal update of the administrator database has run.
+    int EjecucionesActualizacionInterna() const { return actualizacionesInternas_; }
+    Interaccion& interaccion() { return ui_; }
+
+  private:
+    // Shows the message; true when the login must be repeated.
+    bool MostrarErrorBaseDatos(const db::Error& E);
+    void Terminar();
+    void CerrarConexion(db::Database& bd, db::Transaction& tr,
+                        std::initializer_list<data::DataSet*> conjuntos);
+    void PrepararConjuntos();
+
+    Interaccion& ui_;
+    const Registro& registro_;
+    std::filesystem::path carpetaPrograma_;
+    std::vector<Montaje> montajes_;
+    bool terminado_ = false;
+    int actualizacionesInternas_ = 0;
+};
+
+}  // namespace ledra
