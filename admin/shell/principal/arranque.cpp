@@ -1,0 +1,154 @@
+#include "admin/shell/principal/arranque.h"
+
+#include <filesystem>
+
+#include "admin/data/datos.h"
+#include "admin/maintenance/actualizar_archivos.h"
+#include "components/interaccion.h"
+#include "platform/system/app_info.h"
+
+namespace ledra {
+
+namespace fs = std::filesystem;
+
+std::string TituloPrincipal(const std::string& fileVersion, const std::string& comments) {
+    return "  Administrador Ledra7 XE    Usuario: SYSDBA      Versión: " + fileVersion + "  -  " +
+           comments;
+}
+
+Arranque::Arranque(TDatos& datos, Interaccion& ui, ModoArranque modo)
+    : datos_(datos), ui_(ui), modo_(std::move(modo)) {}
+
+bool Arranque::Crear() {
+    datos_.ActualizacionTotalSN = false;
+    if (!modo_.desatendido) {
+        if (!datos_.AbrirBDAdministracionN7())
+            return false;
+    } else {
+        datos_.ActualizacionTotalSN = true;
+        datos_.Password = modo_.password;
+        bool abierta = datos_.AbrirBDAdministracionN7();
+        if (!abierta) {
+            // A wrong password: ask for it once, then go on unattended.
+            datos_.ActualizacionTotalSN = false;
+            abierta = datos_.AbrirBDAdministracionN7();
+            datos_.ActualizacionTotalSN = true;
+        }
+        if (!abierta)
+            return false;
+    }
+    AsegurarTablaGestionDocumental();
+    return true;
+}
+
+void Arranque::AsegurarTablaGestionDocumental() {
+    try {
+        std::string nombre;
+        {
+            TkvIBQuery q(datos_.BDAdministrador, datos_.BDTAdministrador, "qTablas");
+            q.setSelectSql(
+                "SELECT RDB$RELATION_NAME AS NombreTabla FROM RDB$RELATIONS WHERE "
+                "RDB$RELATION_NAME = \"RUTAGESTIONDOCUMENTAL\"");
+            q.open();
+            if (!q.isEmpty())
+                nombre = q.fieldByName("NombreTabla").asString().substr(0, 21);
+            q.close();
+        }
+        if (nombre == "RUTAGESTIONDOCUMENTAL")
+            return;
+        auto ejecutar = [&](const std::string& sql) {
+            if (!datos_.BDTAdministrador.active())
+                datos_.BDTAdministrador.start();
+            datos_.IBSQLActualizacionInterna.setSql(sql);
+            datos_.IBSQLActualizacionInterna.execute();
+            datos_.IBSQLActualizacionInterna.unprepare();
+            datos_.BDTAdministrador.commitRetaining();
+        };
+        ejecutar("CREATE TABLE RUTAGESTIONDOCUMENTAL (RUTA TKVOBSERVACIONES)");
+        ejecutar("GRANT ALL ON RUTAGESTIONDOCUMENTAL TO PUBLIC WITH GRANT OPTION");
+    } catch (const std::exception&) {
+        gestionDocumental_ = false;
+    }
+}
+
+void Arranque::CargarEmpresas() {
+    datos_.CargandoSN = true;
+    datos_.tEmpresas.close();
+    datos_.tEmpresas.open();
+    datos_.tEjercicios.close();
+    datos_.tEjercicios.setParam("ParIdEmpresa", datos_.tEmpresas.fieldByName("IDEMPRESAS").value());
+    datos_.tEjercicios.open();
+    datos_.CargandoSN = false;
+}
+
+bool Arranque::Mostrar() {
+    try {
+        datos_.tRutaActualizacion.close();
+        datos_.tRutaActualizacion.open();
+        rutaActualizacion_ = datos_.tRutaActualizacion.fieldByName("RUTA").asString();
+    } catch (const std::exception& e) {
+        ui_.mensaje(e.what());
+    }
+    try {
+        CargarEmpresas();
+        auto activo = datos_.tEmpresas.fieldByName("EJERCICIOACTIVO").value();
+        if (!activo.isNull())
+            datos_.tEjercicios.locate("IDEJERCICIOS", {activo});
+    } catch (const std::exception& e) {
+        datos_.CargandoSN = false;
+        ui_.mensaje(e.what());
+    }
+
+    if (modo_.desatendido) {
+        std::error_code ec;
+        if (!rutaActualizacion_.empty() && fs::is_directory(rutaActualizacion_, ec)) {
+            try {
+                ActualizarArchivos(CarpetaInstalacion(datos_.CarpetaPrograma()),
+                                   rutaActualizacion_);
+                publicados_ = true;
+            } catch (const std::exception& e) {
+                ui_.mensaje(e.what());
+                return true;  // stays open with the error shown
+            }
+        }
+        return false;
+    }
+
+    datos_.AbrirBDGDocumental();
+    rutaGDEmpresa_.clear();
+    if (datos_.BDGDocumentalActivada && datos_.tEmpresas.active()) {
+        std::string carpeta = datos_.tEmpresas.fieldByName("GDOCUMENTAL_NOMBRECARPETA").asString();
+        if (!carpeta.empty()) {
+            try {
+                db::Statement q(datos_.BDGDocumental, datos_.BDTGDocumental,
+                                "SELECT FIRST 1 RUTACARPETACOMPARTIDA FROM TIPOSDOCUMENTOS");
+                q.openCursor();
+                if (q.fetch())
+                    rutaGDEmpresa_ = q.value(0u).asString() + "/" + carpeta;
+                q.closeCursor();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return true;
+}
+
+std::string Arranque::Titulo() const {
+    return TituloPrincipal(InfoCompilada("FileVersion"), InfoCompilada("Comments"));
+}
+
+void Arranque::Cerrar() {
+    try {
+        for (data::DataSet* ds : std::initializer_list<data::DataSet*>{
+                 &datos_.tEmpresas, &datos_.tEjercicios, &datos_.qAccesoUsuarios,
+                 &datos_.qSeleccionAccesoUsuarios, &datos_.tUsuariosAcceso, &datos_.tusuarios,
+                 &datos_.tAccesoMenusUsuarios})
+            ds->close();
+        datos_.BaseDatosAux.close();
+    } catch (const std::exception&) {
+    }
+    datos_.CerrarBDContabilidad();
+    datos_.CerrarBDAdministracionN7();
+}
+
+}  // namespace ledra

@@ -1,0 +1,329 @@
+#include "admin/shell/principal/form_principal.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "admin/data/datos.h"
+#include "admin/shell/interaccion/ayuda.h"
+#include "admin/shell/interaccion/lanzador.h"
+#include "components/controls/fuente_datos.h"
+#include "components/controls/kv_db_grid.h"
+#include "components/interaccion.h"
+
+namespace ledra {
+
+namespace {
+
+// A label of the left menu that turns maroon under the mouse.
+class EtiquetaMenu : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void enterEvent(QEnterEvent* e) override {
+        setStyleSheet("color: maroon; padding: 4px 10px;");
+        QLabel::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        setStyleSheet("color: blue; padding: 4px 10px;");
+        QLabel::leaveEvent(e);
+    }
+};
+
+QPushButton* botonMenu(const QString& texto, const char* nombre, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setMinimumHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        "QPushButton { text-align: left; padding: 6px 14px; border: none; border-radius: 4px;"
+        " color: #1f3b5a; font-size: 14px; background: transparent; }"
+        "QPushButton:hover { background: #dce7f3; }"
+        "QPushButton:pressed { background: #c5d7ea; }");
+    return b;
+}
+
+}  // namespace
+
+TFormPrincipal::TFormPrincipal(TDatos& datos, Interaccion& ui, Lanzador& lanzador,
+                               const Registro& registro, ModoArranque modo, QWidget* parent)
+    : QMainWindow(parent),
+      datos_(datos),
+      ui_(ui),
+      lanzador_(lanzador),
+      registro_(registro),
+      arranque_(datos, ui, std::move(modo)) {
+    setObjectName("FormPrincipal");
+    setWindowTitle("  Administrador Ledra7 XE");
+    resize(1280, 800);
+
+    auto* central = new QWidget(this);
+    auto* raiz = new QVBoxLayout(central);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    auto* panelTitulo = new QWidget(central);
+    panelTitulo->setObjectName("PanelTitulo");
+    panelTitulo->setStyleSheet("#PanelTitulo { background: #1f3b5a; }");
+    auto* t = new QHBoxLayout(panelTitulo);
+    labelTitulo_ = new QLabel("Empresas", panelTitulo);
+    labelTitulo_->setObjectName("LabelTitulo");
+    labelTitulo_->setAlignment(Qt::AlignCenter);
+    labelTitulo_->setStyleSheet("color: white; font-size: 20px; font-weight: 600; padding: 8px;");
+    t->addWidget(labelTitulo_);
+    raiz->addWidget(panelTitulo);
+
+    auto* divisor = new QSplitter(Qt::Horizontal, central);
+    divisor->addWidget(crearMenu());
+    paneles_ = new QStackedWidget(divisor);
+    panelCentral_ = crearPanelEmpresas();
+    panelUsuarios_ = crearPanelUsuarios();
+    paneles_->addWidget(panelCentral_);
+    paneles_->addWidget(panelUsuarios_);
+    divisor->addWidget(paneles_);
+    divisor->setStretchFactor(1, 1);
+    divisor->setSizes({192, 1088});
+    raiz->addWidget(divisor, 1);
+    setCentralWidget(central);
+
+    panelProgreso_ = new QLabel("Creando Ejercicio...", this);
+    panelProgreso_->setObjectName("PanelProgreso");
+    panelProgreso_->setStyleSheet(
+        "border: 3px solid orange; background: #fff7e6; padding: 16px;"
+        " font-size: 15px;");
+    panelProgreso_->hide();
+
+    // F1 wherever the focus is.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, &TFormPrincipal::Ayuda);
+
+    if (arranque_.Modo().restringido) {
+        labelNIFComunes_->setEnabled(false);
+        importacionExcel_->setEnabled(false);
+        importacionExcelLogic_->setEnabled(false);
+    }
+}
+
+TFormPrincipal::~TFormPrincipal() = default;
+
+QWidget* TFormPrincipal::crearMenu() {
+    auto* menu = new QWidget;
+    menu->setObjectName("PanelMenu");
+    menu->setMinimumWidth(192);
+    menu->setMaximumWidth(320);
+    menu->setStyleSheet("#PanelMenu { background: #eef3f8; border-right: 1px solid #c9d6e3; }");
+    auto* l = new QVBoxLayout(menu);
+    l->setContentsMargins(10, 14, 10, 14);
+    l->setSpacing(6);
+
+    auto* logo = new QLabel("Ledra7 SQL", menu);
+    logo->setObjectName("ImagenLogo");
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(
+        "color: #1f3b5a; font-size: 22px; font-weight: 700; padding: 12px 0 18px 0;");
+    l->addWidget(logo);
+
+    auto* empresas = botonMenu("  Empresas", "BotonEmpresas", menu);
+    auto* usuarios = botonMenu(" Usuarios", "BotonUsuarios", menu);
+    botonGestionDocumental_ = botonMenu("  G. Documental", "BotonGestionDocumental", menu);
+    botonGestionDocumental_->setEnabled(false);
+    botonGestionDocumental_->setToolTip("Disponible cuando se configure la gestión documental");
+    auto* cerrar = botonMenu("   Cerrar", "BotonCerrar", menu);
+    connect(empresas, &QPushButton::clicked, this, &TFormPrincipal::BotonEmpresasClick);
+    connect(usuarios, &QPushButton::clicked, this, &TFormPrincipal::BotonUsuariosClick);
+    connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
+    for (auto* b : {empresas, usuarios, botonGestionDocumental_})
+        l->addWidget(b);
+    l->addSpacing(16);
+
+    labelCarpetaCompartida_ = new EtiquetaMenu("Configurar Ruta \nCarpeta Compartida", menu);
+    labelCarpetaCompartida_->setObjectName("LabelCarpetaCompartida");
+    labelNIFComunes_ = new EtiquetaMenu("Activar / Desactivar \nMódulo N.I.F. Comunes", menu);
+    labelNIFComunes_->setObjectName("LabelNIFComunes");
+    for (QLabel* e : {labelCarpetaCompartida_, labelNIFComunes_}) {
+        e->setStyleSheet("color: blue; padding: 4px 10px;");
+        e->setCursor(Qt::PointingHandCursor);
+        l->addWidget(e);
+    }
+    l->addStretch();
+    l->addWidget(cerrar);
+    return menu;
+}
+
+QWidget* TFormPrincipal::crearPanelEmpresas() {
+    auto* panel = new QWidget;
+    panel->setObjectName("PanelCentral");
+    auto* l = new QVBoxLayout(panel);
+    l->setContentsMargins(12, 10, 12, 10);
+
+    auto* tira = new QHBoxLayout;
+    auto* importaciones = new QToolButton(panel);
+    importaciones->setText("Importaciones");
+    importaciones->setPopupMode(QToolButton::InstantPopup);
+    auto* menuImportar = new QMenu(importaciones);
+    importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
+    importacionExcel_->setObjectName("ImportacinExcel1");
+    importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
+    importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
+    // The imports are not part of this build yet.
+    importacionExcel_->setEnabled(false);
+    importacionExcelLogic_->setEnabled(false);
+    importaciones->setMenu(menuImportar);
+    auto* consola = new QPushButton("Consola Servicios", panel);
+    consola->setObjectName("BotonConsolaServicios");
+    connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
+    tira->addWidget(importaciones);
+    tira->addStretch();
+    tira->addWidget(consola);
+    l->addLayout(tira);
+
+    auto* rejillaEmpresas = new TkvDBGrid(panel);
+    rejillaEmpresas->setObjectName("RejillaEmpresas");
+    rejillaEmpresas->setInteraccion(&ui_);
+    rejillaEmpresas->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
+    rejillaEmpresas->setColumnas(std::vector<std::string>{
+        "CODIGO\t8\tCódigo\tT", "NOMBRE\t40\tNombre\tT", "EJERCICIO\t16\tEjercicio activo\tT",
+        "RUTA\t60\tBase de datos\tT"});
+    datos_.tEmpresas.afterScroll = [this](data::DataSet& ds) {
+        if (datos_.CargandoSN || !ds.active() || !datos_.tEjercicios.active())
+            return;
+        // Another company: its years.
+        datos_.tEjercicios.close();
+        datos_.tEjercicios.setParam("ParIdEmpresa", ds.fieldByName("IDEMPRESAS").value());
+        datos_.tEjercicios.open();
+    };
+    fuenteEmpresas_ = std::make_unique<FuenteDatos>(datos_.tEmpresas);
+    rejillaEmpresas->setFuente(fuenteEmpresas_.get());
+    l->addWidget(new QLabel("Empresas", panel));
+    l->addWidget(rejillaEmpresas, 3);
+
+    auto* rejillaEjercicios = new TkvDBGrid(panel);
+    rejillaEjercicios->setObjectName("RejillaEjercicios");
+    rejillaEjercicios->setInteraccion(&ui_);
+    rejillaEjercicios->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
+    rejillaEjercicios->setColumnas(std::vector<std::string>{
+        "EJERCICIO\t8\tEjercicio\tT", "NOMBRE\t36\tNombre\tT", "FECHAINICIO\t12\tInicio\tT",
+        "FECHAFINAL\t12\tFinal\tT", "RUTA\t60\tBase de datos\tT"});
+    fuenteEjercicios_ = std::make_unique<FuenteDatos>(datos_.tEjercicios);
+    rejillaEjercicios->setFuente(fuenteEjercicios_.get());
+    l->addWidget(new QLabel("Ejercicios de la empresa", panel));
+    l->addWidget(rejillaEjercicios, 2);
+
+    labelGDRutaEmpresa_ = new QLabel(panel);
+    labelGDRutaEmpresa_->setObjectName("LabelGDRutaEmpresa");
+    labelGDRutaEmpresa_->setStyleSheet("color: #44556a;");
+    l->addWidget(labelGDRutaEmpresa_);
+    return panel;
+}
+
+QWidget* TFormPrincipal::crearPanelUsuarios() {
+    auto* panel = new QWidget;
+    panel->setObjectName("PanelUsuarios");
+    auto* l = new QVBoxLayout(panel);
+    l->setContentsMargins(12, 10, 12, 10);
+    auto* rejilla = new TkvDBGrid(panel);
+    rejilla->setObjectName("RejillaUsuarios");
+    rejilla->setInteraccion(&ui_);
+    rejilla->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
+    rejilla->setColumnas(std::vector<std::string>{"USUARIO_USU\t30\tUsuario\tT",
+                                                  "FECHAALTA_USU\t18\tAlta\tT",
+                                                  "OBSERVACIONES_USU\t60\tObservaciones\tT"});
+    fuenteUsuarios_ = std::make_unique<FuenteDatos>(datos_.tusuarios);
+    rejilla->setFuente(fuenteUsuarios_.get());
+    l->addWidget(rejilla);
+    return panel;
+}
+
+bool TFormPrincipal::Crear() {
+    if (!arranque_.Crear())
+        return false;
+    if (!arranque_.GestionDocumentalDisponible())
+        botonGestionDocumental_->hide();
+    return true;
+}
+
+void TFormPrincipal::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (mostrado_)
+        return;
+    mostrado_ = true;
+    bool seguir = arranque_.Mostrar();
+    BotonEmpresasClick();
+    if (!seguir) {
+        emit terminar();
+        return;
+    }
+    setWindowTitle(QString::fromStdString(arranque_.Titulo()));
+    labelGDRutaEmpresa_->setText(QString::fromStdString(arranque_.RutaGDEmpresa()));
+}
+
+void TFormPrincipal::closeEvent(QCloseEvent* e) {
+    if (!cerrado_) {
+        cerrado_ = true;
+        fuenteEmpresas_.reset();
+        fuenteEjercicios_.reset();
+        fuenteUsuarios_.reset();
+        arranque_.Cerrar();
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void TFormPrincipal::BotonEmpresasClick() {
+    labelTitulo_->setText("Empresas");
+    paneles_->setCurrentWidget(panelCentral_);
+    datos_.tusuarios.cancel();
+}
+
+void TFormPrincipal::BotonUsuariosClick() {
+    labelTitulo_->setText("Usuarios");
+    paneles_->setCurrentWidget(panelUsuarios_);
+    try {
+        datos_.tusuarios.close();
+        datos_.tusuarios.open();
+    } catch (const std::exception& e) {
+        ui_.mensaje(e.what());
+    }
+    datos_.tEmpresas.cancel();
+    datos_.tEjercicios.cancel();
+}
+
+void TFormPrincipal::BotonConsolaServiciosClick() {
+    // The console takes the login from its environment: the password never
+    // goes on a command line, where any user of the machine could read it.
+    QString carpeta = QString::fromStdString(datos_.CarpetaPrograma().string());
+    for (const char* nombre : {"Nexa7_Consola_Cloud", "Nexa7_Consola_Cloud.exe"}) {
+        QString programa = carpeta + "/" + nombre;
+        if (!QFileInfo(programa).isExecutable())
+            continue;
+        QProcess p;
+        p.setProgram(programa);
+        p.setArguments({"SYSDBA"});
+        p.setWorkingDirectory(carpeta);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", "SYSDBA");
+        env.insert("ISC_PASSWORD", QString::fromStdString(datos_.Password));
+        p.setProcessEnvironment(env);
+        p.startDetached();
+        return;
+    }
+}
+
+void TFormPrincipal::Ayuda() {
+    AyudaPDF("279", "Manuales\\MANUAL_LEDRA7SQL.pdf", datos_.CarpetaPrograma(), lanzador_);
+}
+
+}  // namespace ledra

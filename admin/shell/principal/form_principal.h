@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "admin/shell/principal/arranque.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QAction;
+
+namespace ledra {
+
+class TDatos;
+class Interaccion;
+class Lanzador;
+class Registro;
+class FuenteDatos;
+class TkvDBGrid;
+
+// The main window: the left menu, the title line and the two work panels
+// (companies and users). What it does when created, shown and closed lives
+// in Arranque.
+class TFormPrincipal : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    TFormPrincipal(TDatos& datos, Interaccion& ui, Lanzador& lanzador, const Registro& registro,
+                   ModoArranque modo, QWidget* parent = nullptr);
+    ~TFormPrincipal() override;
+
+    // The creation handler; false when the program must end.
+    bool Crear();
+    Arranque& arranque() { return arranque_; }
+
+    QLabel* LabelTitulo() const { return labelTitulo_; }
+    QLabel* LabelNIFComunes() const { return labelNIFComunes_; }
+    QPushButton* BotonGestionDocumental() const { return botonGestionDocumental_; }
+    QAction* ImportacinExcel1() const { return importacionExcel_; }
+    QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
+    QWidget* PanelCentral() const { return panelCentral_; }
+    QWidget* PanelUsuarios() const { return panelUsuarios_; }
+
+    void BotonEmpresasClick();
+    void BotonUsuariosClick();
+    void BotonConsolaServiciosClick();
+    void Ayuda();
+
+  signals:
+    // The show handler decided that the program ends (unattended mode).
+    void terminar();
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    QWidget* crearMenu();
+    QWidget* crearPanelEmpresas();
+    QWidget* crearPanelUsuarios();
+
+    TDatos& datos_;
+    Interaccion& ui_;
+    Lanzador& lanzador_;
+    const Registro& registro_;
+    Arranque arranque_;
+    bool mostrado_ = false;
+    bool cerrado_ = false;
+
+    QLabel* labelTitulo_ = nullptr;
+    QLabel* labelNIFComunes_ = nullptr;
+    QLabel* labelCarpetaCompartida_ = nullptr;
+    QLabel* labelGDRutaEmpresa_ = nullptr;
+    QPushButton* botonGestionDocumental_ = nullptr;
+    QAction* importacionExcel_ = nullptr;
+    QAction* importacionExcelLogic_ = nullptr;
+    QStackedWidget* paneles_ = nullptr;
+    QWidget* panelCentral_ = nullptr;
+    QWidget* panelUsuarios_ = nullptr;
+    QWidget* panelProgreso_ = nullptr;
+    std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_, fuenteUsuarios_;
+};
+
+}  // namespace ledra

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledra {
+
+// One column of a grid as its layout keeps it: field name, display width
+// in characters, title and a read-only flag, written as four parts
+// separated by tab characters ("CODIGO\t4\tCódigo\tF").
+struct ColumnaRejilla {
+    std::string campo;
+    int ancho = 10;
+    std::string titulo;
+    bool soloLectura = false;
+
+    std::string texto() const;
+    // Missing parts take their defaults (the title is the field name).
+    static ColumnaRejilla desdeTexto(std::string_view texto);
+    bool operator==(const ColumnaRejilla&) const = default;
+};
+
+// The entries of a layout joined with the delimiter ";;", and back.
+std::string unirColumnas(const std::vector<ColumnaRejilla>& columnas);
+std::vector<ColumnaRejilla> separarColumnas(std::string_view texto);
+
+}  // namespace ledra

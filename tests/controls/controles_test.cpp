@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "admin/shell/interaccion/interaccion_guion.h"
+#include "components/controls/enlace_campo.h"
+#include "components/controls/fuente_datos.h"
+#include "components/controls/kv_db_controles.h"
+#include "components/controls/kv_db_edit.h"
+#include "ventana.h"
+
+using namespace ledra;
+
+namespace {
+
+class LocaleGuard {
+  public:
+    explicit LocaleGuard(QLocale l) : antes_(QLocale()) { QLocale::setDefault(l); }
+    ~LocaleGuard() { QLocale::setDefault(antes_); }
+
+  private:
+    QLocale antes_;
+};
+
+struct Formulario {
+    QWidget ventana;
+    QLabel* etiqueta = new QLabel("Código", &ventana);
+    TkvDBEdit* e1 = new TkvDBEdit(&ventana);
+    TkvDBEdit* e2 = new TkvDBEdit(&ventana);
+    TkvDBCheckBox* check = new TkvDBCheckBox("Auditoría", &ventana);
+    TkvDBDateTimePicker* fecha = new TkvDBDateTimePicker(&ventana);
+    TkvDBComboBox* combo = new TkvDBComboBox(&ventana);
+    QPushButton* boton = new QPushButton("Aceptar", &ventana);
+
+    Formulario() {
+        auto* l = new QVBoxLayout(&ventana);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{etiqueta, e1, e2, check, fecha, combo, boton})
+            l->addWidget(w);
+        combo->addItems({"Enero", "Febrero"});
+        e1->setObjectName("e1");
+        e2->setObjectName("e2");
+    }
+};
+
+TEST(Teclado, EnterAndArrowsMoveLikeTab) {
+    Formulario f;
+    ASSERT_TRUE(test::mostrarActiva(f.ventana));
+    f.e1->setFocus();
+    QTest::keyClick(f.e1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.e2);
+    QTest::keyClick(f.e2, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), f.e1);
+    QTest::keyClick(f.e1, Qt::Key_Down);
+    QTest::keyClick(f.e2, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.check);
+    // The check box swallows Up and moves on with Enter.
+    QTest::keyClick(f.check, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), f.check);
+    QTest::keyClick(f.check, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.fecha);
+    QTest::keyClick(f.fecha, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), f.check);
+    f.fecha->setFocus();
+    QTest::keyClick(f.fecha, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.combo);
+    // The combo keeps its arrows for the list, and Enter moves on to the
+    // last control of the window.
+    QTest::keyClick(f.combo, Qt::Key_Down);
+    EXPECT_EQ(f.combo->currentIndex(), 1);
+    QTest::keyClick(f.combo, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.boton);
+
+    f.e1->EnterToTab = false;
+    f.e1->setFocus();
+    QTest::keyClick(f.e1, Qt::Key_Return);
+    QTest::keyClick(f.e1, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), f.e1);
+}
+
+TEST(Teclado, FocusLookColoursFieldAndLabelsAndPutsThemBack) {
+    Formulario f;
+    f.e2->setEtiqueta1(f.etiqueta);
+    f.e2->setEtiqueta(true);
+    ASSERT_TRUE(test::mostrarActiva(f.ventana));
+    f.e1->setFocus();
+    const QColor colorEtiqueta = f.etiqueta->palette().color(QPalette::WindowText);
+    const QColor base = f.e2->palette().color(QPalette::Base);
+
+    f.e2->setFocus();
+    EXPECT_EQ(f.etiqueta->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(f.etiqueta->font().bold());
+    EXPECT_EQ(f.e2->palette().color(QPalette::Base), QColor(255, 251, 210));
+    EXPECT_TRUE(f.e2->font().bold());
+
+    f.e1->setFocus();
+    EXPECT_EQ(f.etiqueta->palette().color(QPalette::WindowText), colorEtiqueta);
+    EXPECT_FALSE(f.etiqueta->font().bold());
+    EXPECT_EQ(f.e2->palette().color(QPalette::Base), base);
+    EXPECT_FALSE(f.e2->font().bold());
+
+    // Tag 9999 keeps the edit's colour.
+    f.e2->Tag = TkvDBEdit::kTagSinColor;
+    f.e2->setFocus();
+    EXPECT_EQ(f.e2->palette().color(QPalette::Base), base);
+
+    // A label that goes is forgotten; with none left the highlight is off.
+    f.e1->setFocus();
+    delete f.etiqueta;
+    f.e2->setFocus();
+    EXPECT_FALSE(f.e2->Etiquetas().Etiqueta);
+}
+
+TEST(Teclado, DecimalSeparatorFollowsTheLocale) {
+    struct Caso {
+        QLocale locale;
+        const char* tecleado;
+        const char* esperado;
+    };
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    const QLocale c(QLocale::C);
+    for (const Caso& k :
+         {Caso{es, "12.5", "12,5"}, Caso{es, "12,5", "12,5"}, Caso{c, "12,5", "12.5"},
+          Caso{c, "1.2.3", "1.23"}, Caso{es, "1,2.3", "1,23"}}) {
+        LocaleGuard guarda(k.locale);
+        TkvDBEdit e;
+        e.setCampoDecimal(true);
+        QTest::keyClicks(&e, k.tecleado);
+        EXPECT_EQ(e.text(), k.esperado) << k.tecleado << " " << k.locale.name().toStdString();
+    }
+    // A text field keeps what was typed.
+    LocaleGuard guarda(es);
+    TkvDBEdit e;
+    QTest::keyClicks(&e, "1.5");
+    EXPECT_EQ(e.text(), "1.5");
+}
+
+TEST(EnlaceCampo, EditShowsTheCurrentRecordAndWritesWhatIsTyped) {
+    LocaleGuard guarda(QLocale(QLocale::Spanish, QLocale::Spain));
+    data::MemoryData m;
+    test::llenarEmpresas(m);
+    FuenteDatos fuente(m);
+    Formulario f;
+    InteraccionGuion ui;
+    new EnlaceCampo(fuente, "NOMBRE", f.e1, &ui);
+    new EnlaceCampo(fuente, "SALDO", f.e2, &ui);
+    ASSERT_TRUE(test::mostrarActiva(f.ventana));
+    EXPECT_EQ(f.e1->text(), "Empresa 1");
+    EXPECT_EQ(f.e2->text(), "1,5");
+    EXPECT_TRUE(f.e2->campoDecimal());
+
+    m.next();
+    EXPECT_EQ(f.e1->text(), "Empresa 2");
+
+    f.e2->setFocus();
+    f.e2->selectAll();
+    QTest::keyClicks(f.e2, "7.25");
+    f.e1->setFocus();  // leaving writes the field
+    EXPECT_EQ(m.state(), data::DataSetState::Edit);
+    EXPECT_DOUBLE_EQ(m.fieldByName("SALDO").asFloat(), 7.25);
+    m.post();
+    EXPECT_EQ(f.e2->text(), "7,25");
+
+    // Not a number: reported, the field keeps its value and the edit shows it.
+    f.e2->setFocus();
+    f.e2->selectAll();
+    QTest::keyClicks(f.e2, "abc");
+    f.e1->setFocus();
+    ASSERT_EQ(ui.notificaciones("AvisoError").size(), 1u);
+    EXPECT_DOUBLE_EQ(m.fieldByName("SALDO").asFloat(), 7.25);
+    EXPECT_EQ(f.e2->text(), "7,25");
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// Start-up of the administrator in each mode, on real databases, with the
+// main window offscreen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "admin/data/datos.h"
+#include "admin/shell/interaccion/interaccion_guion.h"
+#include "admin/shell/interaccion/lanzador.h"
+#include "admin/shell/principal/form_login.h"
+#include "admin/shell/principal/form_principal.h"
+#include "db_fixture.h"
+#include "scripts.h"
+
+using namespace ledra;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LanzadorNulo : Lanzador {
+    bool iniciar(const std::string&, const std::vector<std::string>&, const std::string&) override {
+        return true;
+    }
+    bool abrirDocumento(const std::string&) override { return true; }
+    std::string aplicacionPara(const std::string&) override { return {}; }
+};
+
+ModoArranque modo(std::vector<std::string> args) {
+    return LeerLineaOrdenes(
+        std::move(args), [] { return std::optional<std::string>("de-stdin"); },
+        [] { return std::optional<std::string>("de-variable"); });
+}
+
+TEST(LineaOrdenes, ModesAndWhereTheUnattendedPasswordComesFrom) {
+    struct Caso {
+        std::vector<std::string> args;
+        std::string tipo;
+        bool desatendido, restringido;
+        std::string password, instalacion;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {{}, "", false, false, "", ""},
+             {{"0"}, "0", false, true, "", ""},
+             {{"1"}, "1", false, false, "", ""},
+             {{"2", "x"}, "2", false, false, "", ""},
+             {{"X", "clave"}, "", true, false, "clave", ""},
+             {{"X", "-"}, "", true, false, "de-stdin", ""},
+             {{"X"}, "", true, false, "de-variable", ""},
+             {{"--installation", "/opt/l7", "0"}, "0", false, true, "", "/opt/l7"},
+             {{"X", "--installation=/i", "-"}, "", true, false, "de-stdin", "/i"},
+         }) {
+        ModoArranque m = modo(c.args);
+        std::string caso = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(m.TipoLlamada, c.tipo) << caso;
+        EXPECT_EQ(m.desatendido, c.desatendido) << caso;
+        EXPECT_EQ(m.restringido, c.restringido) << caso;
+        EXPECT_EQ(m.password, c.password) << caso;
+        EXPECT_EQ(m.instalacion, c.instalacion) << caso;
+    }
+}
+
+// An installation: the program folder inside an installation folder.
+class Instalacion : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        entregadas_ = new test::TempDir();
+        auto out = test::runScript("build-databases.sh", "'" + entregadas_->path().string() + "'");
+        ASSERT_EQ(out.codigo, 0) << out.texto;
+    }
+    static void TearDownTestSuite() {
+        delete entregadas_;
+        entregadas_ = nullptr;
+    }
+    void SetUp() override {
+        programa = dir.path() / "Administrador";
+        fs::create_directories(programa);
+        for (const auto& f : fs::directory_iterator(entregadas_->path()))
+            fs::copy_file(f.path(), programa / f.path().filename());
+    }
+    std::unique_ptr<TDatos> datos(std::deque<std::optional<std::string>> logins = {"x"}) {
+        auto d = std::make_unique<TDatos>(ui, registro, programa);
+        tecleadas = std::move(logins);
+        d->MostrarLogin = [this]() -> std::optional<std::string> {
+            ++vecesLogin;
+            if (tecleadas.empty())
+                return std::nullopt;
+            auto p = tecleadas.front();
+            tecleadas.pop_front();
+            return p;
+        };
+        d->TerminarPrograma = [this] { ++terminaciones; };
+        return d;
+    }
+    void ejecutarAdmin(const std::string& sql) {
+        db::Database d((programa / "AdministradorLedra7SQL.GDB").string(), test::sysdbaParams());
+        d.open();
+        db::Transaction tr(d);
+        db::executeSql(d, tr, sql);
+        tr.commit();
+    }
+
+    test::TempDir dir;
+    fs::path programa;
+    Registro registro{fs::temp_directory_path() / "ledra-no-registry.ini"};
+    InteraccionGuion ui;
+    LanzadorNulo lanzador;
+    std::deque<std::optional<std::string>> tecleadas;
+    int vecesLogin = 0, terminaciones = 0;
+    static test::TempDir* entregadas_;
+};
+test::TempDir* Instalacion::entregadas_ = nullptr;
+
+TEST_F(Instalacion, InteractiveModesShowTheLoginOnceAndTheCompanies) {
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"1"}, {"2"}, {"0"}}) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+        vecesLogin = 0;
+        auto d = datos();
+        TFormPrincipal w(*d, ui, lanzador, registro, modo(args));
+        ASSERT_TRUE(w.Crear());
+        EXPECT_EQ(vecesLogin, 1);
+        w.show();
+        EXPECT_TRUE(d->tEmpresas.active());
+        EXPECT_TRUE(d->tEjercicios.active());
+        EXPECT_EQ(w.LabelTitulo()->text(), "Empresas");
+        EXPECT_TRUE(w.windowTitle().startsWith(
+            "  Administrador Ledra7 XE    Usuario: SYSDBA      Versión: "));
+        EXPECT_TRUE(w.windowTitle().contains("  -  "));
+        bool restringido = !args.empty() && args[0] == "0";
+        EXPECT_EQ(w.LabelNIFComunes()->isEnabled(), !restringido);
+        w.close();
+        EXPECT_FALSE(d->BDAdministrador.isOpen());
+    }
+    EXPECT_EQ(terminaciones, 0);
+}
+
+TEST_F(Instalacion, UsersButtonSwitchesThePanel) {
+    auto d = datos();
+    TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
+    ASSERT_TRUE(w.Crear());
+    w.show();
+    w.BotonUsuariosClick();
+    EXPECT_EQ(w.LabelTitulo()->text(), "Usuarios");
+    EXPECT_TRUE(d->tusuarios.active());
+    w.BotonEmpresasClick();
+    EXPECT_EQ(w.LabelTitulo()->text(), "Empresas");
+}
+
+TEST_F(Instalacion, DocumentTableIsCreatedOnceAndLeftAloneAfter) {
+    ejecutarAdmin("DROP TABLE RUTAGESTIONDOCUMENTAL");
+    {
+        auto d = datos();
+        Arranque a(*d, ui, modo({}));
+        ASSERT_TRUE(a.Crear());
+        EXPECT_TRUE(a.GestionDocumentalDisponible());
+        db::executeSql(d->BDAdministrador, d->BDTAdministrador,
+                       "INSERT INTO RUTAGESTIONDOCUMENTAL (RUTA) VALUES ('\\\\SRV\\D\\GD\\G.FDB')");
+        d->BDTAdministrador.commit();
+        a.Cerrar();
+    }
+    auto d = datos();
+    Arranque a(*d, ui, modo({}));
+    ASSERT_TRUE(a.Crear());
+    EXPECT_TRUE(a.GestionDocumentalDisponible());
+    d->tRutaBDGestionDocumental.open();
+    EXPECT_EQ(d->tRutaBDGestionDocumental.fieldByName("RUTA").asString(), "\\\\SRV\\D\\GD\\G.FDB");
+}
+
+TEST_F(Instalacion, UnattendedModePublishesTheProgramFilesAndEnds) {
+    fs::path instalacion = dir.path();
+    fs::path compartida = dir.path() / "Compartida";
+    fs::create_directories(compartida / "Memorias");
+    std::ofstream(compartida / "Memorias" / "sobra.txt") << "de más";
+    std::ofstream(instalacion / "Ledra7SQL.exe") << "programa";
+    fs::create_directories(instalacion / "Memorias");
+    std::ofstream(instalacion / "Memorias" / "m1.rtm") << "memoria";
+    ejecutarAdmin("INSERT INTO ACTUALIZACIONCLIENTES (RUTA, GESTIONARNIFCOMUNESSN) VALUES ('" +
+                  compartida.string() + "', 0)");
+
+    auto d = datos({});
+    Arranque a(*d, ui, modo({"X", "masterkey"}));
+    ASSERT_TRUE(a.Crear());
+    EXPECT_EQ(vecesLogin, 0);
+    EXPECT_FALSE(a.Mostrar());  // the program ends
+    EXPECT_TRUE(a.ArchivosPublicados());
+    EXPECT_TRUE(fs::exists(compartida / "Ledra7SQL.exe"));
+    EXPECT_TRUE(fs::exists(compartida / "Memorias" / "m1.rtm"));
+    EXPECT_FALSE(fs::exists(compartida / "Memorias" / "sobra.txt"));  // an exact copy
+    a.Cerrar();
+
+    // Without the shared folder it just ends.
+    fs::remove_all(compartida);
+    auto d2 = datos({});
+    Arranque b(*d2, ui, modo({"X", "masterkey"}));
+    ASSERT_TRUE(b.Crear());
+    EXPECT_FALSE(b.Mostrar());
+    EXPECT_FALSE(b.ArchivosPublicados());
+    EXPECT_FALSE(fs::exists(compartida));
+}
+
+TEST_F(Instalacion, LoginWindowAcceptsAndCancelsAsDescribed) {
+    {
+        TFormLogin l;
+        l.show();
+        QTest::keyClick(l.campoPassword(), Qt::Key_Return);  // empty: nothing happens
+        EXPECT_TRUE(l.isVisible());
+        QTest::keyClicks(l.campoPassword(), "secreto");
+        QTest::keyClick(l.campoPassword(), Qt::Key_Return);
+        EXPECT_EQ(l.result(), QDialog::Accepted);
+        EXPECT_EQ(l.password(), "secreto");
+        EXPECT_EQ(l.campoPassword()->echoMode(), QLineEdit::Password);
+    }
+    {
+        TFormLogin l;
+        l.show();
+        QTest::keyClick(&l, Qt::Key_Escape);
+        EXPECT_EQ(l.result(), QDialog::Rejected);
+    }
+    {
+        TFormLogin l;
+        l.show();
+        l.findChild<QPushButton*>("BotonLogin")->click();
+        EXPECT_EQ(l.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(Instalacion, ScreenshotsOfTheMainAndLoginWindows) {
+    const char* carpeta = std::getenv("LEDRA_SCREENSHOTS");
+    if (!carpeta)
+        GTEST_SKIP() << "set LEDRA_SCREENSHOTS to a folder to write them";
+    auto d = datos();
+    TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
+    ASSERT_TRUE(w.Crear());
+    w.resize(1280, 800);
+    w.show();
+    QApplication::processEvents();
+    fs::create_directories(carpeta);
+    EXPECT_TRUE(w.grab().save(QString(carpeta) + "/principal.png"));
+    w.BotonUsuariosClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString(carpeta) + "/principal_usuarios.png"));
+    TFormLogin l;
+    l.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(l.grab().save(QString(carpeta) + "/login.png"));
+}
+
+// A wrong password needs a server: embedded connections check none.
+TEST(InstalacionServidor, UnattendedWrongPasswordAsksOnceAndStillEnds) {
+    LEDRA_REQUIRE_SERVER();
+    test::TempDir dir(true);
+    fs::path programa = dir.path() / "Administrador";
+    fs::create_directories(programa);
+    auto out = test::runScript("build-databases.sh", "--server " + test::serverEnv().host + " '" +
+                                                         dir.path().string() + "'");
+    ASSERT_EQ(out.codigo, 0) << out.texto;
+    fs::rename(dir.path() / "AdministradorLedra7SQL.GDB", programa / "AdministradorLedra7SQL.GDB");
+    Registro registro(fs::temp_directory_path() / "ledra-no-registry.ini");
+    InteraccionGuion ui;
+    std::vector<Montaje> montajes{{test::serverEnv().host, programa.string(), programa.string()}};
+    TDatos d(ui, registro, programa, montajes);
+    int logins = 0;
+    d.MostrarLogin = [&]() -> std::optional<std::string> {
+        ++logins;
+        return test::serverEnv().password;
+    };
+    Arranque a(d, ui, modo({"X", "equivocada"}));
+    ASSERT_TRUE(a.Crear());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(ui.notificaciones("AvisoError").size(), 1u);
+    EXPECT_TRUE(d.ActualizacionTotalSN);
+    EXPECT_FALSE(a.Mostrar());  // still ends after loading
+    a.Cerrar();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs this too, without a screen.
+    if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
