@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <deque>
 #include <filesystem>
@@ -235,12 +236,38 @@ TEST_F(Instalacion, ScreenshotsOfTheMainAndLoginWindows) {
     const char* carpeta = std::getenv("LEDRA_SCREENSHOTS");
     if (!carpeta)
         GTEST_SKIP() << "set LEDRA_SCREENSHOTS to a folder to write them";
+    // A few companies and years to show.
+    const std::pair<const char*, const char*> empresas[] = {{"0001", "Comercial Ibérica, S.L."},
+                                                            {"0002", "Talleres Núñez y Peña, S.A."},
+                                                            {"0003", "Asesoría Martín Gómez"}};
+    int id = 0;
+    for (auto [codigo, nombre] : empresas) {
+        ++id;
+        std::string n = std::to_string(id);
+        ejecutarAdmin(
+            "INSERT INTO EMPRESAS (IDEMPRESAS, CODIGO, NOMBRE, FECHAALTA, EJERCICIOACTIVO) "
+            "VALUES (" +
+            n + ", '" + codigo + "', '" + nombre + "', 'NOW', " + n + "4)");
+        for (int y = 2; y <= 4; ++y) {
+            std::string a = "202" + std::to_string(y);
+            ejecutarAdmin(
+                "INSERT INTO EJERCICIOS (IDEJERCICIOS, ID_EMPRESAS, NOMBRE, RUTA, EJERCICIO, "
+                "FECHAALTA, FECHAINICIO, FECHAFINAL, MESAPERTURA) VALUES (" +
+                n + std::to_string(y) + ", " + n + ", '" + nombre + "', '/srv/ledra7/datos/" +
+                codigo + "/" + a + ".FDB', '" + a + "', 'NOW', '" + a + "-01-01', '" + a +
+                "-12-31 23:59:59', 1)");
+        }
+    }
     auto d = datos();
     TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
     ASSERT_TRUE(w.Crear());
     w.resize(1280, 800);
     w.show();
     QApplication::processEvents();
+    EXPECT_EQ(d->tEmpresas.recordCount(), 3u);
+    auto* rejilla = w.findChild<QTableView*>("RejillaEmpresas");
+    ASSERT_NE(rejilla, nullptr);
+    EXPECT_EQ(rejilla->model()->rowCount(), 3);
     fs::create_directories(carpeta);
     EXPECT_TRUE(w.grab().save(QString(carpeta) + "/principal.png"));
     w.BotonUsuariosClick();

@@ -217,7 +217,7 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     rejillaEjercicios->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
     rejillaEjercicios->setColumnas(std::vector<std::string>{
         "EJERCICIO\t8\tEjercicio\tT", "NOMBRE\t36\tNombre\tT", "FECHAINICIO\t12\tInicio\tT",
-        "FECHAFINAL\t12\tFinal\tT", "RUTA\t60\tBase de datos\tT"});
+        "FECHAFINAL\t20\tFinal\tT", "RUTA\t60\tBase de datos\tT"});
     fuenteEjercicios_ = std::make_unique<FuenteDatos>(datos_.tEjercicios);
     rejillaEjercicios->setFuente(fuenteEjercicios_.get());
     l->addWidget(new QLabel("Ejercicios de la empresa", panel));
