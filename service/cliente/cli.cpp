@@ -1,0 +1,180 @@
+// ledra7-cloud-client: a command-line client of the cloud data service.
+//
+//   ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA] [--json] COMMAND
+//
+//   read CLASS PROVIDER [NAME=VALUE ...] [--sql STATEMENT]
+//        prints the rows (tab-separated with a header, or the reply with --json)
+//   apply CLASS PROVIDER      applies the JSON array of changes read from stdin
+//   raw                       sends each line of stdin (one JSON request) and prints the reply
+//
+// With --database the session first calls TSesionMetodos.AbrirBaseDeDatos with
+// --user and the password from LEDRA7_PASSWORD, or asked for on the terminal.
+#include <termios.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "service/cliente/cliente.h"
+
+using namespace ledra::service;
+
+namespace {
+
+std::string password() {
+    if (const char* p = std::getenv("LEDRA7_PASSWORD"))
+        return p;
+    termios antes{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &antes) == 0;
+    if (terminal) {
+        std::cerr << "Password: " << std::flush;
+        termios sinEco = antes;
+        sinEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
+    }
+    std::string p;
+    std::getline(std::cin, p);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+        std::cerr << "\n";
+    }
+    return p;
+}
+
+QJsonValue valorParametro(const std::string& texto) {
+    bool ok = false;
+    const QString q = QString::fromStdString(texto);
+    const qlonglong i = q.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = q.toDouble(&ok);
+    if (ok)
+        return d;
+    return q;
+}
+
+std::string texto(const QJsonValue& v) {
+    if (v.isNull() || v.isUndefined())
+        return "";
+    if (v.isString())
+        return v.toString().toStdString();
+    if (v.isBool())
+        return v.toBool() ? "true" : "false";
+    return QJsonDocument(QJsonArray{v})
+        .toJson(QJsonDocument::Compact)
+        .toStdString()
+        .substr(1, std::string::npos);
+}
+
+int uso() {
+    std::cerr
+        << "usage: ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA]\n"
+           "                           [--json] read CLASS PROVIDER [NAME=VALUE...] [--sql S]\n"
+           "                                  | apply CLASS PROVIDER | raw\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> a(argv + 1, argv + argc);
+    std::string host = "127.0.0.1", usuario = "SYSDBA", ruta;
+    int puerto = 216;
+    bool json = false;
+    std::size_t i = 0;
+    for (; i < a.size() && a[i].rfind("--", 0) == 0; ++i) {
+        if (a[i] == "--json") {
+            json = true;
+            continue;
+        }
+        if (i + 1 >= a.size())
+            return uso();
+        if (a[i] == "--host")
+            host = a[++i];
+        else if (a[i] == "--port")
+            puerto = std::atoi(a[++i].c_str());
+        else if (a[i] == "--user")
+            usuario = a[++i];
+        else if (a[i] == "--database")
+            ruta = a[++i];
+        else
+            return uso();
+    }
+    if (i >= a.size() || puerto <= 0 || puerto > 65535)
+        return uso();
+    const std::string orden = a[i++];
+    try {
+        Cliente c;
+        c.conectar(host, static_cast<std::uint16_t>(puerto));
+        if (!ruta.empty())
+            c.AbrirBaseDeDatos(usuario, password(), ruta);
+        if (orden == "read" && i + 2 <= a.size()) {
+            const std::string clase = a[i++], proveedor = a[i++];
+            QJsonObject params;
+            std::optional<std::string> sql;
+            for (; i < a.size(); ++i) {
+                if (a[i] == "--sql" && i + 1 < a.size()) {
+                    sql = a[++i];
+                    continue;
+                }
+                const auto igual = a[i].find('=');
+                if (igual == std::string::npos)
+                    return uso();
+                params.insert(QString::fromStdString(a[i].substr(0, igual)),
+                              valorParametro(a[i].substr(igual + 1)));
+            }
+            const FilasRemotas f = c.leer(clase, proveedor, params, sql);
+            if (json) {
+                QJsonArray filas;
+                for (const auto& r : f.rows)
+                    filas.append(r);
+                std::cout << QJsonDocument(filas).toJson(QJsonDocument::Indented).toStdString();
+                return 0;
+            }
+            for (std::size_t k = 0; k < f.columns.size(); ++k)
+                std::cout << (k ? "\t" : "") << f.columns[k].name;
+            std::cout << "\n";
+            for (const auto& r : f.rows) {
+                for (qsizetype k = 0; k < r.size(); ++k)
+                    std::cout << (k ? "\t" : "") << texto(r.at(k));
+                std::cout << "\n";
+            }
+            return 0;
+        }
+        if (orden == "apply" && i + 2 == a.size()) {
+            std::string entrada((std::istreambuf_iterator<char>(std::cin)), {});
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(entrada));
+            if (!doc.isArray()) {
+                std::cerr << "stdin must hold a JSON array of changes\n";
+                return 2;
+            }
+            const QJsonObject r = c.aplicar(a[i], a[i + 1], doc.array());
+            std::cout << QJsonDocument(r).toJson(QJsonDocument::Compact).toStdString() << "\n";
+            return 0;
+        }
+        if (orden == "raw" && i == a.size()) {
+            std::string linea;
+            while (std::getline(std::cin, linea)) {
+                if (linea.empty())
+                    continue;
+                c.enviarTrama(linea);
+                const auto r = c.recibirTrama();
+                if (!r) {
+                    std::cerr << "the service closed the connection\n";
+                    return 1;
+                }
+                std::cout << *r << "\n";
+            }
+            return 0;
+        }
+        return uso();
+    } catch (const ErrorCliente& e) {
+        std::cerr << "error (" << e.kind() << (e.code() ? ", " + std::to_string(e.code()) : "")
+                  << "): " << e.what() << "\n";
+        return 1;
+    }
+}

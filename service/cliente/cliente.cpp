@@ -1,0 +1,212 @@
+#include "service/cliente/cliente.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ledra::service {
+
+namespace {
+
+constexpr std::size_t kMaximoRespuesta = 1u << 30;
+
+}  // namespace
+
+int FilasRemotas::indice(std::string_view columna) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.size() == columna.size() &&
+            std::equal(columna.begin(), columna.end(), columns[i].name.begin(),
+                       [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+            return static_cast<int>(i);
+    return -1;
+}
+
+QJsonValue FilasRemotas::valor(std::size_t fila, std::string_view columna) const {
+    const int i = indice(columna);
+    if (i < 0 || fila >= rows.size())
+        return QJsonValue(QJsonValue::Undefined);
+    return rows[fila].at(i);
+}
+
+Cliente::~Cliente() {
+    cerrar();
+}
+
+void Cliente::conectar(const std::string& host, std::uint16_t port,
+                       std::chrono::milliseconds timeout) {
+    cerrar();
+    timeout_ = timeout;
+    addrinfo pista{};
+    pista.ai_family = AF_UNSPEC;
+    pista.ai_socktype = SOCK_STREAM;
+    addrinfo* lista = nullptr;
+    const std::string puerto = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), puerto.c_str(), &pista, &lista) != 0)
+        throw ErrorCliente("connection", "Cannot resolve " + host);
+    std::string error = "no address";
+    for (addrinfo* a = lista; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            const int uno = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
+            fd_ = fd;
+            break;
+        }
+        error = std::strerror(errno);
+        ::close(fd);
+    }
+    ::freeaddrinfo(lista);
+    if (fd_ < 0)
+        throw ErrorCliente("connection", "Cannot connect to " + host + ":" + puerto + ": " + error);
+}
+
+void Cliente::cerrar() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void Cliente::enviarBytes(std::string_view bytes) {
+    if (fd_ < 0)
+        throw ErrorCliente("connection", "Not connected");
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw ErrorCliente("connection", std::string("send: ") + std::strerror(errno));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Cliente::enviarTrama(std::string_view body) {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    std::string t;
+    t.reserve(4 + body.size());
+    t += static_cast<char>(n >> 24 & 0xFF);
+    t += static_cast<char>(n >> 16 & 0xFF);
+    t += static_cast<char>(n >> 8 & 0xFF);
+    t += static_cast<char>(n & 0xFF);
+    t += body;
+    enviarBytes(t);
+}
+
+std::optional<std::string> Cliente::recibirTrama() {
+    if (fd_ < 0)
+        throw ErrorCliente("connection", "Not connected");
+    auto leer = [&](char* p, std::size_t n) -> bool {
+        std::size_t hecho = 0;
+        while (hecho < n) {
+            pollfd pf{fd_, POLLIN, 0};
+            const int r = ::poll(&pf, 1, static_cast<int>(timeout_.count()));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r == 0)
+                throw ErrorCliente("connection", "No reply from the service in time");
+            const ssize_t k = ::recv(fd_, p + hecho, n - hecho, 0);
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0) {
+                if (hecho == 0)
+                    return false;
+                throw ErrorCliente("connection", "The service closed the connection mid-message");
+            }
+            hecho += static_cast<std::size_t>(k);
+        }
+        return true;
+    };
+    unsigned char cab[4];
+    if (!leer(reinterpret_cast<char*>(cab), 4))
+        return std::nullopt;
+    const std::size_t n =
+        static_cast<std::size_t>(cab[0]) << 24 | cab[1] << 16 | cab[2] << 8 | cab[3];
+    if (n > kMaximoRespuesta)
+        throw ErrorCliente("connection", "Reply too large");
+    std::string cuerpo(n, '\0');
+    if (n > 0 && !leer(cuerpo.data(), n))
+        throw ErrorCliente("connection", "The service closed the connection mid-message");
+    return cuerpo;
+}
+
+QJsonObject Cliente::llamar(QJsonObject request) {
+    if (!request.contains("id"))
+        request.insert("id", static_cast<qint64>(++siguienteId_));
+    enviarTrama(QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
+    const auto cuerpo = recibirTrama();
+    if (!cuerpo)
+        throw ErrorCliente("connection", "The service closed the connection");
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*cuerpo));
+    const QJsonObject r = doc.object();
+    if (!r.value("ok").toBool()) {
+        const QJsonObject e = r.value("error").toObject();
+        throw ErrorCliente(e.value("kind").toString("protocol").toStdString(),
+                           e.value("message").toString("Malformed reply").toStdString(),
+                           e.value("code").toInteger(), r);
+    }
+    return r;
+}
+
+std::string Cliente::AbrirBaseDeDatos(const std::string& Usuario, const std::string& Pass,
+                                      const std::string& RutaBaseDatos) {
+    QJsonObject params{{"Usuario", QString::fromStdString(Usuario)},
+                       {"Pass", QString::fromStdString(Pass)},
+                       {"RutaBaseDatos", QString::fromStdString(RutaBaseDatos)}};
+    const QJsonObject r = llamar(QJsonObject{
+        {"class", "TSesionMetodos"}, {"method", "AbrirBaseDeDatos"}, {"params", params}});
+    return r.value("result").toString().toStdString();
+}
+
+void Cliente::BorrarInstanciaId() {
+    llamar(QJsonObject{{"class", "TSesionMetodos"}, {"method", "BorrarInstanciaId"}});
+}
+
+FilasRemotas Cliente::leer(const std::string& clase, const std::string& proveedor,
+                           const QJsonObject& params,
+                           const std::optional<std::string>& commandText) {
+    QJsonObject req{{"class", QString::fromStdString(clase)},
+                    {"provider", QString::fromStdString(proveedor)},
+                    {"operation", "read"},
+                    {"params", params}};
+    if (commandText)
+        req.insert("commandText", QString::fromStdString(*commandText));
+    const QJsonObject r = llamar(req);
+    FilasRemotas f;
+    for (const QJsonValue& c : r.value("columns").toArray()) {
+        const QJsonObject o = c.toObject();
+        ColumnaRemota col;
+        col.name = o.value("name").toString().toStdString();
+        col.type = o.value("type").toString().toStdString();
+        col.origin = o.value("origin").toString().toStdString();
+        col.size = o.value("size").toInt();
+        col.scale = o.value("scale").toInt();
+        col.subType = o.value("subType").toInt();
+        col.nullable = o.value("nullable").toBool();
+        col.key = o.value("key").toBool();
+        col.readOnly = o.value("readOnly").toBool();
+        f.columns.push_back(std::move(col));
+    }
+    for (const QJsonValue& fila : r.value("rows").toArray())
+        f.rows.push_back(fila.toArray());
+    return f;
+}
+
+QJsonObject Cliente::aplicar(const std::string& clase, const std::string& proveedor,
+                             const QJsonArray& changes) {
+    return llamar(QJsonObject{{"class", QString::fromStdString(clase)},
+                              {"provider", QString::fromStdString(proveedor)},
+                              {"operation", "apply"},
+                              {"changes", changes}});
+}
+
+}  // namespace ledra::service

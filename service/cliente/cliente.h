@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledra::service {
+
+// An error reply of the service, or a failure of the connection itself
+// (kind "connection").
+class ErrorCliente : public std::runtime_error {
+  public:
+    ErrorCliente(std::string kind, const std::string& message, std::int64_t code = 0,
+                 QJsonObject reply = {})
+        : std::runtime_error(message),
+          kind_(std::move(kind)),
+          code_(code),
+          reply_(std::move(reply)) {}
+    const std::string& kind() const noexcept { return kind_; }
+    std::int64_t code() const noexcept { return code_; }
+    const QJsonObject& reply() const noexcept { return reply_; }
+
+  private:
+    std::string kind_;
+    std::int64_t code_;
+    QJsonObject reply_;
+};
+
+struct ColumnaRemota {
+    std::string name, type, origin;
+    int size = 0, scale = 0, subType = 0;
+    bool nullable = true, key = false, readOnly = true;
+};
+
+// The rows a provider returned.
+struct FilasRemotas {
+    std::vector<ColumnaRemota> columns;
+    std::vector<QJsonArray> rows;
+    int indice(std::string_view columna) const;  // -1 when absent
+    QJsonValue valor(std::size_t fila, std::string_view columna) const;
+};
+
+// A client of the cloud data service: one TCP connection, one session.
+// Calls are synchronous; use one Cliente per thread.
+class Cliente {
+  public:
+    Cliente() = default;
+    ~Cliente();
+    Cliente(const Cliente&) = delete;
+    Cliente& operator=(const Cliente&) = delete;
+
+    // Throws ErrorCliente("connection") when the service cannot be reached.
+    void conectar(const std::string& host, std::uint16_t port,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    void cerrar();
+    bool conectado() const { return fd_ >= 0; }
+
+    // TSesionMetodos.
+    std::string AbrirBaseDeDatos(const std::string& Usuario, const std::string& Pass,
+                                 const std::string& RutaBaseDatos);
+    void BorrarInstanciaId();
+
+    // Reads a provider's rows ("TDatosComunes" or "TDatosPlan").
+    FilasRemotas leer(const std::string& clase, const std::string& proveedor,
+                      const QJsonObject& params = {},
+                      const std::optional<std::string>& commandText = std::nullopt);
+    // Sends changes back: each {"action":"insert|modify|delete","values":{},"old":{}}.
+    // Returns the reply ("applied", "returned").
+    QJsonObject aplicar(const std::string& clase, const std::string& proveedor,
+                        const QJsonArray& changes);
+
+    // One request object; returns the reply, throws ErrorCliente on an error reply.
+    QJsonObject llamar(QJsonObject request);
+
+    // Raw access, for tools and tests: one frame out, one frame in.
+    void enviarTrama(std::string_view body);
+    void enviarBytes(std::string_view bytes);
+    // The next frame's body; nothing when the service closed the connection.
+    std::optional<std::string> recibirTrama();
+
+  private:
+    int fd_ = -1;
+    std::int64_t siguienteId_ = 0;
+    std::chrono::milliseconds timeout_{30000};
+};
+
+}  // namespace ledra::service

@@ -1,0 +1,131 @@
+#include "service/configuracion.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <stdexcept>
+
+#include "service/fichero_ini.h"
+
+namespace ledra::service {
+
+namespace {
+
+template <typename T>
+T numero(const std::string& texto, const std::string& nombre, T minimo, T maximo) {
+    long long v = 0;
+    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
+    if (r.ec != std::errc() || r.ptr != texto.data() + texto.size() ||
+        v < static_cast<long long>(minimo) || v > static_cast<long long>(maximo))
+        throw std::runtime_error("Invalid value for " + nombre + ": \"" + texto + "\"");
+    return static_cast<T>(v);
+}
+
+bool logico(const std::string& texto, const std::string& nombre) {
+    if (texto == "1" || texto == "true" || texto == "yes" || texto == "si")
+        return true;
+    if (texto == "0" || texto == "false" || texto == "no")
+        return false;
+    throw std::runtime_error("Invalid value for " + nombre + ": \"" + texto + "\"");
+}
+
+}  // namespace
+
+std::filesystem::path carpetaEjecutable() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
+                                        const std::filesystem::path& carpeta) {
+    ConfiguracionServicio c;
+    c.carpetaInstalacion = carpeta;
+    std::vector<std::pair<std::string, std::string>> opciones;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (a.rfind("--", 0) != 0)
+            throw std::runtime_error("Unexpected argument " + a);
+        std::string valor;
+        const auto igual = a.find('=');
+        if (igual != std::string::npos) {
+            valor = a.substr(igual + 1);
+            a.resize(igual);
+        } else if (a != "--allow-local-paths") {
+            if (i + 1 >= args.size())
+                throw std::runtime_error(a + " needs a value");
+            valor = args[++i];
+        } else {
+            valor = "1";
+        }
+        opciones.emplace_back(a, valor);
+    }
+    // The configuration file first: the other options override its settings.
+    std::filesystem::path ini = carpeta / kFicheroConfiguracion;
+    for (const auto& [o, v] : opciones)
+        if (o == "--config")
+            ini = v;
+    c.ficheroIni = ini;
+    FicheroIni f;
+    if (std::filesystem::exists(ini))
+        f = FicheroIni::leer(ini);
+    auto ajuste = [&](const char* clave) { return f.valor("SERVICIO", clave); };
+    if (auto v = ajuste("CarpetaInstalacion"))
+        c.carpetaInstalacion = *v;
+    if (auto v = ajuste("Direccion"))
+        c.direccion = *v;
+    if (auto v = ajuste("Puerto"))
+        c.puerto = numero<std::uint16_t>(*v, "Puerto", 0, 65535);
+    if (auto v = ajuste("TamanoMaximoMensaje"))
+        c.tamanoMaximoMensaje = numero<std::size_t>(*v, "TamanoMaximoMensaje", 1024, 1u << 30);
+    if (auto v = ajuste("MaximoSesiones"))
+        c.maximoSesiones = numero<unsigned>(*v, "MaximoSesiones", 1, 100000);
+    if (auto v = ajuste("TiempoInactividad"))
+        c.tiempoInactividad =
+            std::chrono::seconds(numero<long>(*v, "TiempoInactividad", 1, 864000));
+    if (auto v = ajuste("FicheroClave"); v && !v->empty())
+        c.ficheroClave = *v;
+    if (auto v = ajuste("PermitirRutasLocales"))
+        c.permitirRutasLocales = logico(*v, "PermitirRutasLocales");
+    if (auto v = ajuste("ServidorAdministrador"))
+        c.servidorAdministrador = *v;
+
+    for (const auto& [o, v] : opciones) {
+        if (o == "--config")
+            continue;
+        if (o == "--install-dir")
+            c.carpetaInstalacion = v;
+        else if (o == "--bind")
+            c.direccion = v;
+        else if (o == "--port")
+            c.puerto = numero<std::uint16_t>(v, o, 0, 65535);
+        else if (o == "--max-message")
+            c.tamanoMaximoMensaje = numero<std::size_t>(v, o, 1024, 1u << 30);
+        else if (o == "--max-sessions")
+            c.maximoSesiones = numero<unsigned>(v, o, 1, 100000);
+        else if (o == "--idle-timeout")
+            c.tiempoInactividad = std::chrono::seconds(numero<long>(v, o, 1, 864000));
+        else if (o == "--key-file")
+            c.ficheroClave = v;
+        else if (o == "--allow-local-paths")
+            c.permitirRutasLocales = logico(v, o);
+        else if (o == "--admin-server")
+            c.servidorAdministrador = v;
+        else
+            throw std::runtime_error("Unknown option " + o);
+    }
+    return c;
+}
+
+ClaveBlowfish cargarClave(const std::optional<std::filesystem::path>& fichero,
+                          bool& usadaPredeterminada) {
+    usadaPredeterminada = false;
+    if (fichero)
+        return leerFicheroClave(*fichero);
+    if (std::filesystem::exists(kFicheroClavePredeterminado))
+        return leerFicheroClave(kFicheroClavePredeterminado);
+    usadaPredeterminada = true;
+    return claveDesdeHex(kClavePredeterminadaHex);
+}
+
+}  // namespace ledra::service

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/cifrado.h"
+
+namespace ledra::service {
+
+inline constexpr const char* kFicheroConfiguracion = "Config_Nexa7_Cloud.ini";
+inline constexpr const char* kFicheroClavePredeterminado = "/etc/ledra7/cloud.key";
+
+// The service's settings: the command line over section "SERVICIO" of the
+// configuration file over the defaults.
+struct ConfiguracionServicio {
+    std::filesystem::path ficheroIni;          // Config_Nexa7_Cloud.ini
+    std::filesystem::path carpetaInstalacion;  // where the executable lies, unless set
+    std::string direccion = "0.0.0.0";
+    std::uint16_t puerto = 216;
+    std::size_t tamanoMaximoMensaje = 16u << 20;
+    unsigned maximoSesiones = 256;
+    std::chrono::seconds tiempoInactividad{1800};
+    std::optional<std::filesystem::path> ficheroClave;  // set explicitly
+    bool permitirRutasLocales = false;
+    // Server through which the administrator database is opened; empty: the
+    // file itself (embedded engine).
+    std::string servidorAdministrador;
+};
+
+// Reads the command line (argv without the program name) and the settings
+// of the configuration file. Throws std::runtime_error on a bad option or
+// setting.
+ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
+                                        const std::filesystem::path& carpetaEjecutable);
+
+// The cipher key: the key file named by the settings, else the default key
+// file if it exists, else the built-in default. usadaPredeterminada tells
+// the caller to warn.
+ClaveBlowfish cargarClave(const std::optional<std::filesystem::path>& fichero,
+                          bool& usadaPredeterminada);
+
+// The folder of the running executable.
+std::filesystem::path carpetaEjecutable();
+
+}  // namespace ledra::service

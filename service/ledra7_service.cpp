@@ -1,0 +1,49 @@
+#include "service/ledra7_service.h"
+
+#include "platform/db/charset.h"
+#include "service/fichero_ini.h"
+#include "service/registro_log.h"
+
+namespace ledra::service {
+
+OpcionesServidor opcionesServidor(const ConfiguracionServicio& c) {
+    OpcionesServidor o;
+    o.direccion = c.direccion;
+    o.puerto = c.puerto;
+    o.maximoSesiones = c.maximoSesiones;
+    o.tiempoInactividad = c.tiempoInactividad;
+    o.sesion.tamanoMaximoMensaje = c.tamanoMaximoMensaje;
+    o.sesion.permitirRutasLocales = c.permitirRutasLocales;
+    return o;
+}
+
+TLedra7_Service::TLedra7_Service(const ConfiguracionServicio& config, TDatosSesion& DatosSesion,
+                                 TDatosServidor& DatosServidor)
+    : config_(config),
+      DatosSesion_(DatosSesion),
+      DSServer1(DatosServidor, opcionesServidor(config)) {
+    CargarFicheroIni();
+}
+
+void TLedra7_Service::CargarFicheroIni() {
+    if (!std::filesystem::exists(config_.ficheroIni)) {
+        escribirLog(Nivel::Aviso, "No configuration file " + config_.ficheroIni.string() +
+                                      ": running without the administrator database");
+        return;
+    }
+    const FicheroIni ini = FicheroIni::leer(config_.ficheroIni);
+    bool predeterminada = false;
+    const CifradoBlowfish cifrado(cargarClave(config_.ficheroClave, predeterminada));
+    if (predeterminada)
+        escribirLog(Nivel::Aviso,
+                    "Using the built-in cipher key: set FicheroClave to this installation's key");
+    // The plain bytes are ISO8859_1 text.
+    Usuario_ = db::fromLatin1(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditUsuario", "")));
+    Password_ = db::fromLatin1(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditPassword", "")));
+    if (!Usuario_.empty() && !Password_.empty()) {
+        DatosSesion_.AbrirBaseDatosAdministrador(Usuario_, Password_);
+        Conectado_ = true;
+    }
+}
+
+}  // namespace ledra::service

@@ -1,0 +1,427 @@
+#include "service/modulo_datos.h"
+
+#include <algorithm>
+
+#include "platform/db/error.h"
+#include "service/cifrado.h"
+#include "service/json_escritor.h"
+#include "service/sql_texto.h"
+
+namespace ledra::service {
+
+namespace {
+
+constexpr std::size_t kMaximoSentencias = 64;
+
+[[noreturn]] void errorBaseDatos(const db::Error& e) {
+    throw ErrorServicio(TipoError::BaseDatos, e.what(), e.code());
+}
+
+bool contiene(const std::vector<std::string>& lista, const std::string& nombre) {
+    return std::any_of(lista.begin(), lista.end(),
+                       [&](const std::string& n) { return mayusculas(n) == nombre; });
+}
+
+}  // namespace
+
+struct ModuloDatos::Columna {
+    db::ColumnInfo info;
+    bool propia = false;      // a stored column of the provider's table
+    bool escribible = false;  // written by inserts and changes
+    bool clave = false;       // identifies the row
+    bool comparar = false;    // compared when the row is matched
+};
+
+// What the provider's own statement returns and how each column is applied.
+struct ModuloDatos::Diseno {
+    std::vector<Columna> columnas;
+    std::map<std::string, std::size_t> indice;  // upper-case name -> column
+    const Columna* buscar(const std::string& nombre) const {
+        auto it = indice.find(mayusculas(nombre));
+        return it == indice.end() ? nullptr : &columnas[it->second];
+    }
+};
+
+struct ModuloDatos::Sentencia {
+    std::unique_ptr<db::Statement> st;
+    std::string cabecera;  // the "columns" array of the reply
+};
+
+ModuloDatos::ModuloDatos(std::string clase, const std::vector<DefinicionProveedor>& proveedores)
+    : clase_(std::move(clase)), proveedores_(proveedores) {}
+
+ModuloDatos::~ModuloDatos() {
+    liberar();
+}
+
+const DefinicionProveedor* ModuloDatos::proveedor(std::string_view nombre) const {
+    for (const auto& p : proveedores_)
+        if (p.nombre == nombre)
+            return &p;
+    return nullptr;
+}
+
+void ModuloDatos::liberar() noexcept {
+    sentencias_.clear();
+    disenos_.clear();
+    almacenadas_.clear();
+    lectura_.reset();
+    escrituraNowait_.reset();
+    escrituraWait_.reset();
+    conexion_.reset();
+    generacion_ = 0;
+}
+
+void ModuloDatos::enlazar(std::shared_ptr<ConexionSesion> conexion) {
+    if (conexion_ != conexion || generacion_ != conexion->generacion) {
+        liberar();
+        conexion_ = std::move(conexion);
+        generacion_ = conexion_->generacion;
+        auto& db = conexion_->database;
+        lectura_ = std::make_unique<db::Transaction>(
+            db, std::vector<std::string>{"read_committed", "rec_version", "read", "nowait"});
+        escrituraNowait_ = std::make_unique<db::Transaction>(
+            db, std::vector<std::string>{"read_committed", "rec_version", "write", "nowait"});
+        escrituraWait_ = std::make_unique<db::Transaction>(
+            db, std::vector<std::string>{"read_committed", "rec_version", "write", "wait"});
+    }
+    conexion_->abrir();
+}
+
+db::Statement& ModuloDatos::sentencia(const DefinicionProveedor& def, const std::string& sql,
+                                      bool delCliente) {
+    const std::string clave = def.nombre + '\n' + sql;
+    auto it = sentencias_.find(clave);
+    if (it != sentencias_.end())
+        return *it->second->st;
+    if (sentencias_.size() >= kMaximoSentencias)
+        sentencias_.clear();
+    auto s = std::make_unique<Sentencia>();
+    s->st = std::make_unique<db::Statement>(conexion_->database, *lectura_, sql);
+    s->st->prepare();
+    if (delCliente && s->st->type() != isc_info_sql_stmt_select)
+        throw ErrorServicio(TipoError::Peticion,
+                            "A statement sent by the client must be a single SELECT");
+    auto& ref = *s->st;
+    sentencias_.emplace(clave, std::move(s));
+    return ref;
+}
+
+std::set<std::string> ModuloDatos::columnasAlmacenadas(const std::string& tabla) {
+    auto it = almacenadas_.find(tabla);
+    if (it != almacenadas_.end())
+        return it->second;
+    db::Statement st(conexion_->database, *lectura_,
+                     "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                     "ON RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME WHERE RF.RDB$RELATION_NAME = :T "
+                     "AND F.RDB$COMPUTED_BLR IS NULL");
+    st.setParam("T", tabla);
+    st.openCursor();
+    std::set<std::string> out;
+    while (st.fetch())
+        out.insert(st.value(0u).asString());
+    almacenadas_.emplace(tabla, out);
+    return out;
+}
+
+std::vector<std::string> ModuloDatos::clavePrimaria(const std::string& tabla) {
+    db::Statement st(conexion_->database, *lectura_,
+                     "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC JOIN "
+                     "RDB$INDEX_SEGMENTS S ON RC.RDB$INDEX_NAME = S.RDB$INDEX_NAME WHERE "
+                     "RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                     "ORDER BY S.RDB$FIELD_POSITION");
+    st.setParam("T", tabla);
+    st.openCursor();
+    std::vector<std::string> out;
+    while (st.fetch())
+        out.push_back(st.value(0u).asString());
+    return out;
+}
+
+const ModuloDatos::Diseno& ModuloDatos::diseno(const DefinicionProveedor& def) {
+    auto it = disenos_.find(def.nombre);
+    if (it != disenos_.end())
+        return *it->second;
+    const db::RowLayout& salida = sentencia(def, def.sql, false).outputs();
+    const std::set<std::string> almacenadas = columnasAlmacenadas(def.tabla);
+    const std::vector<std::string> pk =
+        def.claves.empty() ? clavePrimaria(def.tabla) : std::vector<std::string>{};
+    auto d = std::make_unique<Diseno>();
+    for (const auto& info : salida.columns()) {
+        Columna c;
+        c.info = info;
+        const std::string nombre = mayusculas(info.name);
+        c.propia = info.relation == def.tabla && almacenadas.count(info.field) > 0 &&
+                   esIdentificador(info.field);
+        c.escribible = c.propia && !contiene(def.soloLectura, nombre);
+        c.clave = c.propia && (def.claves.empty() ? contiene(pk, mayusculas(info.field))
+                                                  : contiene(def.claves, nombre));
+        c.comparar = def.compararTodas ? c.propia && !info.isBlob() : c.clave;
+        d->indice.emplace(nombre, d->columnas.size());
+        d->columnas.push_back(std::move(c));
+    }
+    auto& ref = *d;
+    disenos_.emplace(def.nombre, std::move(d));
+    return ref;
+}
+
+std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
+    const DefinicionProveedor* def = proveedor(p.proveedor);
+    if (!def)
+        throw ErrorServicio(TipoError::Peticion,
+                            "Unknown provider " + p.proveedor + " in " + clase_);
+    const bool delCliente = p.textoComando.has_value();
+    const std::string& sql = delCliente ? *p.textoComando : def->sql;
+    if (sql.empty())
+        throw ErrorServicio(TipoError::Peticion,
+                            "The provider " + def->nombre +
+                                " has no statement of its own: send one in commandText");
+    db::Statement* st = nullptr;
+    try {
+        const Diseno* d = def->tabla.empty() || delCliente ? nullptr : &diseno(*def);
+        st = &sentencia(*def, sql, delCliente);
+        st->clearParams();
+        for (const auto& [nombre, valor] : p.parametros) {
+            const std::string n = mayusculas(nombre);
+            if (!st->hasParam(n))
+                throw ErrorServicio(TipoError::Peticion, "The statement of " + def->nombre +
+                                                             " has no parameter " + nombre);
+            st->setParam(n, valor);
+        }
+        auto& cache = sentencias_.at(def->nombre + '\n' + sql)->cabecera;
+        const db::RowLayout& salida = st->outputs();
+        if (cache.empty()) {
+            EscritorJson c;
+            c.crudo("[");
+            for (unsigned i = 0; i < salida.size(); ++i) {
+                const auto& info = salida.column(i);
+                const Columna* col = d ? &d->columnas[i] : nullptr;
+                if (i > 0)
+                    c.crudo(",");
+                c.crudo("{").clave("name").cadena(info.name);
+                c.crudo(",").clave("type").cadena(info.typeName());
+                c.crudo(",").clave("size").entero(info.isText() && !info.isBlob() ? info.maxChars()
+                                                                                  : info.length);
+                c.crudo(",").clave("scale").entero(info.scale);
+                if (info.isBlob())
+                    c.crudo(",").clave("subType").entero(info.subType);
+                c.crudo(",").clave("nullable").logico(info.nullable);
+                c.crudo(",").clave("key").logico(col && col->clave);
+                c.crudo(",").clave("readOnly").logico(!col || !col->escribible);
+                c.crudo(",").clave("origin").cadena(
+                    info.relation.empty() ? std::string() : info.relation + "." + info.field);
+                c.crudo("}");
+            }
+            c.crudo("]");
+            cache = std::move(c.texto());
+        }
+        EscritorJson w;
+        w.crudo("{\"id\":").crudo(p.id).crudo(",\"ok\":true,\"columns\":").crudo(cache);
+        w.crudo(",\"rows\":[");
+        st->openCursor();
+        bool primera = true;
+        while (st->fetch()) {
+            w.crudo(primera ? "[" : ",[");
+            primera = false;
+            for (unsigned i = 0; i < salida.size(); ++i) {
+                if (i > 0)
+                    w.crudo(",");
+                w.valor(st->value(i));
+            }
+            w.crudo("]");
+            if (w.size() > maximoRespuesta) {
+                st->closeCursor();
+                throw ErrorServicio(TipoError::Limite,
+                                    "The rows of " + def->nombre + " exceed the message limit of " +
+                                        std::to_string(maximoRespuesta) + " bytes");
+            }
+        }
+        w.crudo("]}");
+        return std::move(w.texto());
+    } catch (const db::Error& e) {
+        if (st && st->cursorOpen()) {
+            try {
+                st->closeCursor();
+            } catch (const db::Error&) {
+            }
+        }
+        errorBaseDatos(e);
+    }
+}
+
+namespace {
+
+db::Value convertir(const db::ColumnInfo& info, const db::Value& v) {
+    if (const std::string* t = v.text()) {
+        if (info.isDateTime()) {
+            db::DateTime f;
+            if (!leerFechaHora(*t, f))
+                throw ErrorServicio(TipoError::Peticion,
+                                    info.name + ": \"" + *t + "\" is not a date and time");
+            return f;
+        }
+        if (info.isBlob() && info.subType != 1) {
+            try {
+                return db::Bytes{decodificarBase64(*t)};
+            } catch (const ErrorCifrado&) {
+                throw ErrorServicio(TipoError::Peticion,
+                                    info.name + ": binary values go as Base64");
+            }
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Diseno& d,
+                                       const Cambio& c) {
+    std::vector<std::pair<std::string, db::Value>> params;
+    // name = :Vn pairs of the values to write
+    std::vector<std::string> campos;
+    for (const auto& [nombre, valor] : c.valores) {
+        const Columna* col = d.buscar(nombre);
+        if (!col)
+            throw ErrorServicio(TipoError::Peticion, def.nombre + " has no column " + nombre);
+        if (!col->escribible)
+            continue;  // joined, computed and read-only columns are never written
+        const std::string p = "V" + std::to_string(params.size());
+        campos.push_back(col->info.field);
+        params.emplace_back(p, convertir(col->info, valor));
+    }
+    // The row to change: the matching columns as they were read.
+    std::string donde;
+    if (c.accion != Cambio::Accion::Insertar) {
+        bool alguna = false;
+        for (const auto& col : d.columnas) {
+            if (!col.comparar)
+                continue;
+            alguna = true;
+            const auto it = std::find_if(c.anteriores.begin(), c.anteriores.end(), [&](auto& a) {
+                return mayusculas(a.first) == mayusculas(col.info.name);
+            });
+            if (it == c.anteriores.end())
+                throw ErrorServicio(TipoError::Peticion, "\"old\" lacks " + col.info.name +
+                                                             ", which identifies the row");
+            donde += donde.empty() ? " WHERE " : " AND ";
+            if (it->second.isNull()) {
+                donde += col.info.field + " IS NULL";
+            } else {
+                const std::string p = "O" + std::to_string(params.size());
+                donde += col.info.field + " = :" + p;
+                params.emplace_back(p, convertir(col.info, it->second));
+            }
+        }
+        if (!alguna)
+            throw ErrorServicio(TipoError::Peticion,
+                                def.nombre + " returns no column that identifies the row");
+    }
+
+    std::string sql;
+    std::vector<const Columna*> devueltas;
+    switch (c.accion) {
+        case Cambio::Accion::Insertar: {
+            if (campos.empty()) {
+                sql = "INSERT INTO " + def.tabla + " DEFAULT VALUES";
+            } else {
+                std::string valores;
+                for (std::size_t i = 0; i < campos.size(); ++i)
+                    valores += (i ? ", :" : ":") + params[i].first;
+                sql =
+                    "INSERT INTO " + def.tabla + " (" + unir(campos) + ") VALUES (" + valores + ")";
+            }
+            std::vector<std::string> ret;
+            for (const auto& col : d.columnas)
+                if (col.clave) {
+                    devueltas.push_back(&col);
+                    ret.push_back(col.info.field);
+                }
+            if (!ret.empty())
+                sql += " RETURNING " + unir(ret);
+            break;
+        }
+        case Cambio::Accion::Modificar: {
+            if (campos.empty())
+                return "null";  // nothing of this table changed
+            std::string set;
+            for (std::size_t i = 0; i < campos.size(); ++i)
+                set += (i ? ", " : "") + campos[i] + " = :" + params[i].first;
+            sql = "UPDATE " + def.tabla + " SET " + set + donde;
+            break;
+        }
+        case Cambio::Accion::Borrar:
+            sql = "DELETE FROM " + def.tabla + donde;
+            break;
+    }
+
+    db::Transaction& tr = def.esperarBloqueos ? *escrituraWait_ : *escrituraNowait_;
+    try {
+        EscritorJson w;
+        {
+            db::Statement st(conexion_->database, tr, sql);
+            for (const auto& [nombre, valor] : params)
+                st.setParam(nombre, valor);
+            st.execute();
+            if (c.accion != Cambio::Accion::Insertar && st.affectedRows() == 0)
+                throw ErrorServicio(TipoError::Conflicto,
+                                    "Record not found or changed by another user");
+            if (devueltas.empty()) {
+                w.nulo();
+            } else {
+                w.crudo("{");
+                for (std::size_t i = 0; i < devueltas.size(); ++i) {
+                    if (i)
+                        w.crudo(",");
+                    w.clave(devueltas[i]->info.name).valor(st.output(static_cast<unsigned>(i)));
+                }
+                w.crudo("}");
+            }
+        }
+        tr.commit();
+        return std::move(w.texto());
+    } catch (...) {
+        try {
+            if (tr.active())
+                tr.rollback();
+        } catch (const db::Error&) {
+        }
+        throw;
+    }
+}
+
+std::string ModuloDatos::aplicar(const Peticion& p) {
+    const DefinicionProveedor* def = proveedor(p.proveedor);
+    if (!def)
+        throw ErrorServicio(TipoError::Peticion,
+                            "Unknown provider " + p.proveedor + " in " + clase_);
+    if (def->tabla.empty())
+        throw ErrorServicio(TipoError::Peticion,
+                            "The provider " + def->nombre + " does not accept changes");
+    const Diseno* d = nullptr;
+    try {
+        d = &diseno(*def);
+    } catch (const db::Error& e) {
+        errorBaseDatos(e);
+    }
+    EscritorJson devueltos;
+    std::size_t hechos = 0;
+    for (const Cambio& c : p.cambios) {
+        try {
+            const std::string r = aplicarCambio(*def, *d, c);
+            devueltos.crudo(hechos ? "," : "").crudo(r);
+            ++hechos;
+        } catch (const db::Error& e) {
+            return respuestaError(
+                p.id, TipoError::BaseDatos, e.what(), e.code(),
+                ",\"applied\":" + std::to_string(hechos) + ",\"index\":" + std::to_string(hechos));
+        } catch (const ErrorServicio& e) {
+            return respuestaError(
+                p.id, e.tipo(), e.what(), e.codigo(),
+                ",\"applied\":" + std::to_string(hechos) + ",\"index\":" + std::to_string(hechos));
+        }
+    }
+    return "{\"id\":" + p.id + ",\"ok\":true,\"applied\":" + std::to_string(hechos) +
+           ",\"returned\":[" + devueltos.texto() + "]}";
+}
+
+}  // namespace ledra::service

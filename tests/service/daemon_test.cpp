@@ -1,0 +1,128 @@
+// The real Ledra7_Service process: configuration, credentials, the
+// administrator database, signals; and the INI writer and the command-line
+// client against it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "entorno_servicio.h"
+#include "service/cliente/cliente.h"
+
+namespace ledra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string correr(const std::string& programa, const std::vector<std::string>& args,
+                   const fs::path& log, const std::string& entrada, int& estado) {
+    Proceso p(programa, args, log, entrada);
+    estado = p.esperar(std::chrono::seconds(60));
+    return p.log();
+}
+
+class Demonio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        nexa = dir.path() / "Nexa7SQL" / "Cloud";
+        ledra = dir.path() / "Ledra7SQL" / "Cloud";
+        fs::create_directories(nexa);
+        fs::create_directories(ledra);
+        fs::copy_file(LEDRA_SERVICE_BIN, nexa / "Ledra7_Service");
+        fs::permissions(nexa / "Ledra7_Service", fs::perms::owner_all);
+        // The delivered name differs in case from the one the service looks for.
+        fs::copy_file(plantillas().administrador, ledra / "AdministradorLedra7SQL.GDB");
+        int estado = 0;
+        const std::string clave =
+            correr(LEDRA_CLOUD_INI_BIN, {"new-key"}, dir.path() / "key.log", "", estado);
+        ASSERT_EQ(estado, 0);
+        std::ofstream(dir.file("cloud.key")) << clave;
+        puerto = puertoLibre();
+        std::ofstream(nexa / "Config_Nexa7_Cloud.ini")
+            << "[SERVICIO]\nDireccion=127.0.0.1\nPuerto=" << puerto
+            << "\nFicheroClave=" << dir.file("cloud.key") << "\nPermitirRutasLocales=1\n";
+    }
+    void escribirCredenciales(const std::string& entrada) {
+        int estado = 0;
+        const std::string log = correr(LEDRA_CLOUD_INI_BIN,
+                                       {"--key-file", dir.file("cloud.key"), "write",
+                                        (nexa / "Config_Nexa7_Cloud.ini").string()},
+                                       dir.path() / "ini.log", entrada, estado);
+        ASSERT_EQ(estado, 0) << log;
+    }
+
+    TempDir dir;
+    fs::path nexa, ledra;
+    std::uint16_t puerto = 0;
+};
+
+TEST_F(Demonio, OpensTheAdministratorDatabaseBesideTheNexaFolderAndFollowsSignals) {
+    escribirCredenciales("SYSDBA\nmasterkey\n");
+    const std::string ini = [&] {
+        std::ifstream in(nexa / "Config_Nexa7_Cloud.ini");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }();
+    EXPECT_EQ(ini.find("masterkey"), std::string::npos);  // never stored in the clear
+    EXPECT_NE(ini.find("Puerto="), std::string::npos);    // other settings kept
+
+    Proceso d((nexa / "Ledra7_Service").string(), {}, dir.path() / "service.log");
+    ASSERT_TRUE(esperarEscucha(puerto, true)) << d.log();
+    EXPECT_NE(d.log().find("Administrator database open: " +
+                           (ledra / "AdministradorLedra7SQL.GDB").string()),
+              std::string::npos)
+        << d.log();
+
+    // A session works, and the command-line client speaks to it.
+    const std::string cuenta = copiaContabilidad(dir.path(), "c.fdb");
+    ::setenv("LEDRA7_PASSWORD", "masterkey", 1);
+    int estado = 0;
+    const std::string salida =
+        correr(LEDRA_CLOUD_CLIENT_BIN,
+               {"--port", std::to_string(puerto), "--database", cuenta, "read", "TDatosPlan",
+                "qUltimasCuentasProvider", "Prefijo=57"},
+               dir.path() / "cli.log", "", estado);
+    EXPECT_EQ(estado, 0) << salida;
+    EXPECT_EQ(salida.rfind("CODIGO_CTA\tNOMBRE_CTA\n", 0), 0u) << salida;
+
+    d.senal(SIGUSR1);
+    EXPECT_TRUE(esperarEscucha(puerto, false)) << d.log();
+    d.senal(SIGUSR2);
+    EXPECT_TRUE(esperarEscucha(puerto, true)) << d.log();
+    service::Cliente c;
+    c.conectar("127.0.0.1", puerto);
+    EXPECT_THROW(c.BorrarInstanciaId(), service::ErrorCliente);  // answered: no connection yet
+    c.cerrar();
+    d.senal(SIGTERM);
+    EXPECT_EQ(d.esperar(), 0) << d.log();
+}
+
+TEST_F(Demonio, ValuesThatCannotBeDecipheredStopTheStart) {
+    std::ofstream(nexa / "Config_Nexa7_Cloud.ini", std::ios::app)
+        << "[USUARIO]\nkvDBEditUsuario=@@@@\nkvDBEditPassword=AAAAAAAAAAA=\n";
+    Proceso d((nexa / "Ledra7_Service").string(), {}, dir.path() / "service.log");
+    EXPECT_EQ(d.esperar(), 1);
+    EXPECT_NE(d.log().find("Invalid Base64 Character"), std::string::npos) << d.log();
+
+    // Enciphered with another key: the stored values cannot be read either.
+    escribirCredenciales("SYSDBA\nmasterkey\n");
+    std::ofstream(dir.file("cloud.key")) << "00112233445566778899aabbccddeeff\n";
+    Proceso otra((nexa / "Ledra7_Service").string(), {}, dir.path() / "service2.log");
+    EXPECT_NE(otra.esperar(), 0) << otra.log();
+}
+
+TEST_F(Demonio, WithoutConfigurationItListensWithoutTheAdministratorDatabase) {
+    const std::uint16_t p = puertoLibre();
+    Proceso d(
+        (nexa / "Ledra7_Service").string(),
+        {"--config", dir.file("none.ini"), "--bind", "127.0.0.1", "--port", std::to_string(p)},
+        dir.path() / "service.log");
+    ASSERT_TRUE(esperarEscucha(p, true)) << d.log();
+    EXPECT_NE(d.log().find("No configuration file"), std::string::npos);
+    EXPECT_EQ(d.log().find("Administrator database open"), std::string::npos);
+    d.senal(SIGINT);
+    EXPECT_EQ(d.esperar(), 0);
+}
+
+}  // namespace
+}  // namespace ledra::test
