@@ -100,9 +100,16 @@ void TkvDBGrid::aplicarAnchos() {
     if (!modelo_)
         return;
     const int porCaracter = fontMetrics().averageCharWidth();
+    const QFontMetrics cabecera(horizontalHeader()->font());
     const auto& cols = modelo_->columnas();
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-        horizontalHeader()->resizeSection(i, cols[i].ancho * porCaracter + 8);
+    anchosAplicados_.assign(cols.size(), 0);
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        // Never narrower than its title.
+        const int titulo = cabecera.horizontalAdvance(QString::fromStdString(cols[i].titulo)) + 16;
+        anchosAplicados_[static_cast<size_t>(i)] =
+            std::max(cols[i].ancho * porCaracter + 8, titulo);
+        horizontalHeader()->resizeSection(i, anchosAplicados_[static_cast<size_t>(i)]);
+    }
 }
 
 std::vector<ColumnaRejilla> TkvDBGrid::Columnas() const {
@@ -117,6 +124,12 @@ std::vector<ColumnaRejilla> TkvDBGrid::Columnas() const {
         if (l < 0 || l >= static_cast<int>(cols.size()) || cabecera->isSectionHidden(l))
             continue;
         ColumnaRejilla c = cols[l];
+        // A column the user did not resize keeps the width it was given.
+        if (static_cast<size_t>(l) < anchosAplicados_.size() &&
+            cabecera->sectionSize(l) == anchosAplicados_[static_cast<size_t>(l)]) {
+            r.push_back(c);
+            continue;
+        }
         c.ancho = std::max(
             1, static_cast<int>(std::lround(double(cabecera->sectionSize(l) - 8) / porCaracter)));
         r.push_back(c);

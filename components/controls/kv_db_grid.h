@@ -81,6 +81,7 @@ class TkvDBGrid : public QTableView {
     ModeloDataSet* modelo_ = nullptr;
     Interaccion* interaccion_ = nullptr;
     std::vector<ColumnaRejilla> inicial_;
+    std::vector<int> anchosAplicados_;  // pixels given to each column
     bool inicialCargada_ = false;
     std::filesystem::path archivo_;
     bool siguiendo_ = false;

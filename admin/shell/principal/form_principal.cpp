@@ -16,11 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/shell/interaccion/ayuda.h"
 #include "admin/shell/interaccion/lanzador.h"
-#include "components/controls/fuente_datos.h"
-#include "components/controls/kv_db_grid.h"
+#include "admin/users/accesos_usuarios.h"
+#include "admin/users/datos_usuarios.h"
+#include "admin/users/panel_usuarios.h"
 #include "components/interaccion.h"
 
 namespace ledra {
@@ -65,7 +67,9 @@ TFormPrincipal::TFormPrincipal(TDatos& datos, Interaccion& ui, Lanzador& lanzado
       ui_(ui),
       lanzador_(lanzador),
       registro_(registro),
-      arranque_(datos, ui, std::move(modo)) {
+      arranque_(datos, ui, std::move(modo)),
+      datosUsuarios_(std::make_unique<TDatosUsuarios>(datos, registro)),
+      accesos_(std::make_unique<TAccesosUsuarios>(*datosUsuarios_)) {
     setObjectName("FormPrincipal");
     setWindowTitle("  Administrador Ledra7 XE");
     resize(1280, 800);
@@ -118,7 +122,10 @@ TFormPrincipal::TFormPrincipal(TDatos& datos, Interaccion& ui, Lanzador& lanzado
     }
 }
 
-TFormPrincipal::~TFormPrincipal() = default;
+TFormPrincipal::~TFormPrincipal() {
+    // The panels use the users module: they go first.
+    delete takeCentralWidget();
+}
 
 QWidget* TFormPrincipal::crearMenu() {
     auto* menu = new QWidget;
@@ -165,87 +172,27 @@ QWidget* TFormPrincipal::crearMenu() {
 }
 
 QWidget* TFormPrincipal::crearPanelEmpresas() {
-    auto* panel = new QWidget;
-    panel->setObjectName("PanelCentral");
-    auto* l = new QVBoxLayout(panel);
-    l->setContentsMargins(12, 10, 12, 10);
-
-    auto* tira = new QHBoxLayout;
-    auto* importaciones = new QToolButton(panel);
-    importaciones->setText("Importaciones");
-    importaciones->setPopupMode(QToolButton::InstantPopup);
-    auto* menuImportar = new QMenu(importaciones);
+    panelEmpresas_ = new TPanelEmpresas(datos_, *accesos_);
+    panelEmpresas_->setObjectName("PanelCentral");
+    // The imports of this menu are not part of this build yet.
+    auto* menuImportar = new QMenu(panelEmpresas_);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
     importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
-    // The imports are not part of this build yet.
     importacionExcel_->setEnabled(false);
     importacionExcelLogic_->setEnabled(false);
-    importaciones->setMenu(menuImportar);
-    auto* consola = new QPushButton("Consola Servicios", panel);
-    consola->setObjectName("BotonConsolaServicios");
-    connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
-    tira->addWidget(importaciones);
-    tira->addStretch();
-    tira->addWidget(consola);
-    l->addLayout(tira);
-
-    auto* rejillaEmpresas = new TkvDBGrid(panel);
-    rejillaEmpresas->setObjectName("RejillaEmpresas");
-    rejillaEmpresas->setInteraccion(&ui_);
-    rejillaEmpresas->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
-    rejillaEmpresas->setColumnas(std::vector<std::string>{
-        "CODIGO\t8\tCódigo\tT", "NOMBRE\t40\tNombre\tT", "EJERCICIO\t16\tEjercicio activo\tT",
-        "RUTA\t60\tBase de datos\tT"});
-    datos_.tEmpresas.afterScroll = [this](data::DataSet& ds) {
-        if (datos_.CargandoSN || !ds.active() || !datos_.tEjercicios.active())
-            return;
-        // Another company: its years.
-        datos_.tEjercicios.close();
-        datos_.tEjercicios.setParam("ParIdEmpresa", ds.fieldByName("IDEMPRESAS").value());
-        datos_.tEjercicios.open();
-    };
-    fuenteEmpresas_ = std::make_unique<FuenteDatos>(datos_.tEmpresas);
-    rejillaEmpresas->setFuente(fuenteEmpresas_.get());
-    l->addWidget(new QLabel("Empresas", panel));
-    l->addWidget(rejillaEmpresas, 3);
-
-    auto* rejillaEjercicios = new TkvDBGrid(panel);
-    rejillaEjercicios->setObjectName("RejillaEjercicios");
-    rejillaEjercicios->setInteraccion(&ui_);
-    rejillaEjercicios->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
-    rejillaEjercicios->setColumnas(std::vector<std::string>{
-        "EJERCICIO\t8\tEjercicio\tT", "NOMBRE\t36\tNombre\tT", "FECHAINICIO\t12\tInicio\tT",
-        "FECHAFINAL\t20\tFinal\tT", "RUTA\t60\tBase de datos\tT"});
-    fuenteEjercicios_ = std::make_unique<FuenteDatos>(datos_.tEjercicios);
-    rejillaEjercicios->setFuente(fuenteEjercicios_.get());
-    l->addWidget(new QLabel("Ejercicios de la empresa", panel));
-    l->addWidget(rejillaEjercicios, 2);
-
-    labelGDRutaEmpresa_ = new QLabel(panel);
-    labelGDRutaEmpresa_->setObjectName("LabelGDRutaEmpresa");
-    labelGDRutaEmpresa_->setStyleSheet("color: #44556a;");
-    l->addWidget(labelGDRutaEmpresa_);
-    return panel;
+    if (QPushButton* importar = panelEmpresas_->Boton("kvBotonImportaciones"))
+        importar->setMenu(menuImportar);
+    if (QPushButton* consola = panelEmpresas_->Boton("BotonConsolaServicios"))
+        connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
+    return panelEmpresas_;
 }
 
 QWidget* TFormPrincipal::crearPanelUsuarios() {
-    auto* panel = new QWidget;
-    panel->setObjectName("PanelUsuarios");
-    auto* l = new QVBoxLayout(panel);
-    l->setContentsMargins(12, 10, 12, 10);
-    auto* rejilla = new TkvDBGrid(panel);
-    rejilla->setObjectName("RejillaUsuarios");
-    rejilla->setInteraccion(&ui_);
-    rejilla->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
-    rejilla->setColumnas(std::vector<std::string>{"USUARIO_USU\t30\tUsuario\tT",
-                                                  "FECHAALTA_USU\t18\tAlta\tT",
-                                                  "OBSERVACIONES_USU\t60\tObservaciones\tT"});
-    fuenteUsuarios_ = std::make_unique<FuenteDatos>(datos_.tusuarios);
-    rejilla->setFuente(fuenteUsuarios_.get());
-    l->addWidget(rejilla);
-    return panel;
+    panelDeUsuarios_ = new TPanelUsuarios(*datosUsuarios_, *accesos_);
+    panelDeUsuarios_->setObjectName("PanelUsuarios");
+    return panelDeUsuarios_;
 }
 
 bool TFormPrincipal::Crear() {
@@ -268,15 +215,13 @@ void TFormPrincipal::showEvent(QShowEvent* e) {
         return;
     }
     setWindowTitle(QString::fromStdString(arranque_.Titulo()));
-    labelGDRutaEmpresa_->setText(QString::fromStdString(arranque_.RutaGDEmpresa()));
+    panelEmpresas_->LabelGDRutaEmpresa()->setText(
+        QString::fromStdString(arranque_.RutaGDEmpresa()));
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent* e) {
     if (!cerrado_) {
         cerrado_ = true;
-        fuenteEmpresas_.reset();
-        fuenteEjercicios_.reset();
-        fuenteUsuarios_.reset();
         arranque_.Cerrar();
     }
     QMainWindow::closeEvent(e);

@@ -16,8 +16,10 @@ class TDatos;
 class Interaccion;
 class Lanzador;
 class Registro;
-class FuenteDatos;
-class TkvDBGrid;
+class TDatosUsuarios;
+class TAccesosUsuarios;
+class TPanelEmpresas;
+class TPanelUsuarios;
 
 // The main window: the left menu, the title line and the two work panels
 // (companies and users). What it does when created, shown and closed lives
@@ -41,6 +43,8 @@ class TFormPrincipal : public QMainWindow {
     QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
     QWidget* PanelCentral() const { return panelCentral_; }
     QWidget* PanelUsuarios() const { return panelUsuarios_; }
+    TPanelEmpresas* PanelEmpresas() const { return panelEmpresas_; }
+    TPanelUsuarios* PanelDeUsuarios() const { return panelDeUsuarios_; }
 
     void BotonEmpresasClick();
     void BotonUsuariosClick();
@@ -65,13 +69,15 @@ class TFormPrincipal : public QMainWindow {
     Lanzador& lanzador_;
     const Registro& registro_;
     Arranque arranque_;
+    // The users module and the access operations outlive both panels.
+    std::unique_ptr<TDatosUsuarios> datosUsuarios_;
+    std::unique_ptr<TAccesosUsuarios> accesos_;
     bool mostrado_ = false;
     bool cerrado_ = false;
 
     QLabel* labelTitulo_ = nullptr;
     QLabel* labelNIFComunes_ = nullptr;
     QLabel* labelCarpetaCompartida_ = nullptr;
-    QLabel* labelGDRutaEmpresa_ = nullptr;
     QPushButton* botonGestionDocumental_ = nullptr;
     QAction* importacionExcel_ = nullptr;
     QAction* importacionExcelLogic_ = nullptr;
@@ -79,7 +85,8 @@ class TFormPrincipal : public QMainWindow {
     QWidget* panelCentral_ = nullptr;
     QWidget* panelUsuarios_ = nullptr;
     QWidget* panelProgreso_ = nullptr;
-    std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_, fuenteUsuarios_;
+    TPanelEmpresas* panelEmpresas_ = nullptr;
+    TPanelUsuarios* panelDeUsuarios_ = nullptr;
 };
 
 }  // namespace ledra

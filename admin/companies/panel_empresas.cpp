@@ -1,0 +1,353 @@
+#include "admin/companies/panel_empresas.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "admin/data/datos.h"
+#include "admin/users/accesos_usuarios.h"
+#include "admin/users/form_accesos_usuarios.h"
+#include "components/controls/enlace_campo.h"
+#include "components/controls/fuente_datos.h"
+#include "components/controls/kv_db_controles.h"
+#include "components/controls/kv_db_edit.h"
+#include "components/controls/kv_db_grid.h"
+#include "components/controls/modelo_dataset.h"
+#include "components/interaccion.h"
+
+namespace ledra {
+
+template <class F>
+void TPanelEmpresas::proteger(F&& f) {
+    try {
+        f();
+    } catch (const db::Error& e) {
+        if (e.isServerError())
+            datos_.ErrorBaseDatos(e);
+        else
+            datos_.interaccion().mensaje(e.what());
+    } catch (const std::exception& e) {
+        datos_.interaccion().mensaje(e.what());
+    }
+}
+
+TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget* parent)
+    : QWidget(parent), datos_(datos), accesos_(accesos), logica_(datos) {
+    setObjectName("PanelCentral");
+    // The handlers go on the datasets before the links to the controls.
+    logica_.InstalarEventos();
+    fuenteEmpresas_ = std::make_unique<FuenteDatos>(datos_.tEmpresas);
+    fuenteEjercicios_ = std::make_unique<FuenteDatos>(datos_.tEjercicios);
+    auto* ui = &datos_.interaccion();
+
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(12, 10, 12, 10);
+    auto* tira = new QHBoxLayout;
+    auto* lista = boton("Lista", "kvBotonLista");
+    auto* ficha = boton("Ficha", "kvBotonFicha");
+    for (auto* b : {lista, ficha}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        tira->addWidget(b);
+    }
+    lista->setChecked(true);
+    tira->addSpacing(12);
+    struct Nav {
+        const char* texto;
+        const char* nombre;
+        const char* pista;
+    };
+    for (const Nav& n : {Nav{"|<", "wwNavButtonPrimero", "Primer Registro"},
+                         Nav{"<", "wwNavButtonAnterior", "Registro Anterior"},
+                         Nav{">", "wwNavButtonSiguiente", "Registro Siguiente"},
+                         Nav{">|", "wwNavButtonUltimo", "Ultimo Registro"},
+                         Nav{"+", "wwNavButtonInsertar", "Añadir Registro"},
+                         Nav{"-", "wwNavButtonEliminar", "Eliminar Registro"},
+                         Nav{"Modificar", "wwNavButtonModificar", "Modificar registro"},
+                         Nav{"Confirmar", "wwNavButtonConfirmar", "Confirmar Cambios"},
+                         Nav{"Cancelar", "wwNavButtonCancelar", "Cancelar Cambios"},
+                         Nav{"Refrescar", "wwNavButtonRefrescar", "Refrescar Datos"}}) {
+        auto* b = boton(n.texto, n.nombre, n.pista);
+        b->setMaximumWidth(std::string(n.texto).size() > 2 ? 90 : 34);
+        tira->addWidget(b);
+    }
+    Boton("wwNavButtonInsertar")->setEnabled(false);
+    tira->addStretch();
+    auto* listado = boton("Listado B. Datos", "kvBotonListado");
+    listado->setEnabled(false);
+    tira->addWidget(listado);
+    // Connected by the main window, which starts the console.
+    tira->addWidget(boton("Consola Servicios", "BotonConsolaServicios"));
+    l->addLayout(tira);
+
+    vistas_ = new QStackedWidget(this);
+    rejillaEmpresas_ = new TkvDBGrid(vistas_);
+    rejillaEmpresas_->setObjectName("RejillaEmpresas");
+    rejillaEmpresas_->setInteraccion(ui);
+    rejillaEmpresas_->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
+    rejillaEmpresas_->setColumnas(std::vector<std::string>{
+        "CODIGO\t6\tCódigo\tT", "NOMBRE\t40\tEmpresa\tT", "EJERCICIO\t10\tEjercicio Activo\tT",
+        "FECHAALTA\t22\tFecha Alta\tT", "FECHAMODIFICACION\t22\tFecha Modificación\tT",
+        "OBSERVACIONES\t50\tObservaciones\tT"});
+    rejillaEmpresas_->setFuente(fuenteEmpresas_.get());
+    rejillaEmpresas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rejillaEmpresas_->horizontalHeader()->setSectionsClickable(true);
+    vistas_->addWidget(rejillaEmpresas_);
+
+    auto* registro = new QWidget(vistas_);
+    registro->setObjectName("FichaEmpresa");
+    auto* r = new QVBoxLayout(registro);
+    auto* f = new QGridLayout;
+    auto* codigo = new TkvDBEdit(registro);
+    codigo->setObjectName("kvDBEditCodigo");
+    auto* nombre = new TkvDBEdit(registro);
+    nombre->setObjectName("kvDBEditNombre");
+    auto* alta = new TkvDBDateTimePicker(registro);
+    alta->setObjectName("FechaAlta");
+    alta->setEnabled(false);
+    auto* modificacion = new TkvDBDateTimePicker(registro);
+    modificacion->setObjectName("FechaModificacion");
+    modificacion->setEnabled(false);
+    auto* observaciones = new TkvDBEdit(registro);
+    observaciones->setObjectName("kvDBEditObservaciones");
+    ejercicioActivo_ = new QComboBox(registro);
+    ejercicioActivo_->setObjectName("kvDBEditLookupEjercicio");
+    auto* consolidada = new TkvDBCheckBox("  Marcar si es Empresa Consolidada.", registro);
+    consolidada->setObjectName("CheckConsolidada");
+    f->addWidget(new QLabel("Código", registro), 0, 0);
+    f->addWidget(codigo, 0, 1);
+    f->addWidget(new QLabel("Empresa", registro), 0, 2);
+    f->addWidget(nombre, 0, 3);
+    f->addWidget(new QLabel("F. Alta", registro), 1, 0);
+    f->addWidget(alta, 1, 1);
+    f->addWidget(new QLabel("F. Modificación", registro), 1, 2);
+    f->addWidget(modificacion, 1, 3);
+    f->addWidget(new QLabel("Ejercicio Activo", registro), 2, 0);
+    f->addWidget(ejercicioActivo_, 2, 1);
+    f->addWidget(consolidada, 2, 3);
+    f->addWidget(new QLabel("Observaciones", registro), 3, 0);
+    f->addWidget(observaciones, 3, 1, 1, 3);
+    f->setColumnStretch(3, 1);
+    r->addLayout(f);
+    for (auto [campo, control] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"CODIGO", codigo},
+             {"NOMBRE", nombre},
+             {"FECHAALTA", alta},
+             {"FECHAMODIFICACION", modificacion},
+             {"OBSERVACIONES", observaciones},
+             {"CONSOLIDADA_SN", consolidada}})
+        enlaces_.push_back({new EnlaceCampo(*fuenteEmpresas_, campo, control, ui), control});
+
+    auto* grupo = new QGroupBox("Datos de Ejercicios", registro);
+    auto* g = new QHBoxLayout(grupo);
+    rejillaEjercicios_ = new TkvDBGrid(grupo);
+    rejillaEjercicios_->setObjectName("RejillaEjercicios");
+    rejillaEjercicios_->setInteraccion(ui);
+    rejillaEjercicios_->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
+    rejillaEjercicios_->setColumnas(
+        std::vector<std::string>{"EJERCICIO\t7\tEjercicio\tT", "NOMBRE\t35\tNombre\tT",
+                                 "RUTA\t60\tRuta\tT", "FECHAALTA\t14\tFecha Alta\tT"});
+    rejillaEjercicios_->setFuente(fuenteEjercicios_.get());
+    rejillaEjercicios_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->addWidget(rejillaEjercicios_, 1);
+    auto* botones = new QGridLayout;
+    struct Op {
+        const char* texto;
+        const char* nombre;
+        bool activo;
+    };
+    int k = 0;
+    for (const Op& o : {Op{"Crear Ejercicio", "kvBotonCrearEjercicio", false},
+                        Op{"Eliminar Ejercicio", "kvBotonEliminarEjercicio", false},
+                        Op{"Enlazar Ejercicio", "kvBotonEnlazarEjercicio", false},
+                        Op{"Ficha de Ejercicio", "kvBotonFichaEjercicio", false},
+                        Op{"Indicar/Ver Empresas a Consolidar", "kvBotonConsolidar", false},
+                        Op{"Accesos de Usuarios", "kvBotonAccesos", true},
+                        Op{"Ver Usuarios Conectados", "kvBotonConectados", false},
+                        Op{"Importaciones Varias", "kvBotonImportaciones", false},
+                        Op{"Backup B.D.", "kvBotonBackup", false},
+                        Op{"Actualización B.D.", "kvBotonActualizacion", false},
+                        Op{"Versión B.Datos y Actualizaciones", "kvBotonVersion", false},
+                        Op{"Traspaso entre Empresas o Ejercicios", "kvBotonTraspaso", false},
+                        Op{"Definir Carpeta Contenedora", "kvBotonCarpeta", false}}) {
+        auto* b = boton(o.texto, o.nombre);
+        b->setEnabled(o.activo);
+        botones->addWidget(b, k / 2, k % 2);
+        ++k;
+    }
+    g->addLayout(botones);
+    r->addWidget(grupo, 1);
+    labelGD_ = new QLabel(registro);
+    labelGD_->setObjectName("LabelGDRutaEmpresa");
+    r->addWidget(new QLabel("Gestión Documental", registro));
+    r->addWidget(labelGD_);
+    vistas_->addWidget(registro);
+    l->addWidget(vistas_, 1);
+
+    menuOrden_ = new QMenu(this);
+    menuOrden_->setObjectName("MenuOrden");
+    auto* ascendente = menuOrden_->addAction("Ordenar Ascendente por el Campo:   ");
+    ascendente->setObjectName("OrdenAscendente");
+    auto* descendente = menuOrden_->addAction("Ordenar Descendente por el Campo:   ");
+    descendente->setObjectName("OrdenDescendente");
+    connect(ascendente, &QAction::triggered, this,
+            [this] { proteger([this] { logica_.Ordenar(true); }); });
+    connect(descendente, &QAction::triggered, this,
+            [this] { proteger([this] { logica_.Ordenar(false); }); });
+    connect(rejillaEmpresas_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TPanelEmpresas::TituloPulsado);
+
+    logica_.MostrarConsolidar = [this](bool v) { Boton("kvBotonConsolidar")->setVisible(v); };
+    logica_.MostrarRutaGD = [this](const std::string& ruta) {
+        labelGD_->setText(QString::fromStdString(ruta));
+        llenarEjercicioActivo();
+    };
+    logica_.EjercicioCambiado = [this] {
+        if (vistas_->currentIndex() == 1 && datos_.qAccesoUsuarios.active())
+            proteger([this] { accesos_.ReabrirAccesoUsuarios(); });
+    };
+
+    connect(lista, &QPushButton::clicked, this, [this] { MostrarVista(1); });
+    connect(ficha, &QPushButton::clicked, this, [this] { MostrarVista(2); });
+    connect(rejillaEmpresas_, &QAbstractItemView::doubleClicked, this, [this] { MostrarVista(2); });
+    auto& e = datos_.tEmpresas;
+    connect(Boton("wwNavButtonPrimero"), &QPushButton::clicked, this,
+            [this, &e] { proteger([&] { e.first(); }); });
+    connect(Boton("wwNavButtonAnterior"), &QPushButton::clicked, this,
+            [this, &e] { proteger([&] { e.prior(); }); });
+    connect(Boton("wwNavButtonSiguiente"), &QPushButton::clicked, this,
+            [this, &e] { proteger([&] { e.next(); }); });
+    connect(Boton("wwNavButtonUltimo"), &QPushButton::clicked, this,
+            [this, &e] { proteger([&] { e.last(); }); });
+    connect(Boton("wwNavButtonRefrescar"), &QPushButton::clicked, this,
+            [this, &e] { proteger([&] { e.reopen(); }); });
+    connect(Boton("wwNavButtonInsertar"), &QPushButton::clicked, this, [this] {
+        if (!crearEmpresa_)
+            return;
+        proteger([this] { logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {}); });
+    });
+    connect(Boton("wwNavButtonModificar"), &QPushButton::clicked, this,
+            [this] { proteger([this] { logica_.wwNavButtonModificarClick(); }); });
+    connect(Boton("wwNavButtonConfirmar"), &QPushButton::clicked, this, [this] {
+        proteger([this] {
+            escribirEnFoco();
+            logica_.wwNavButtonConfirmarClick();
+        });
+    });
+    connect(Boton("wwNavButtonCancelar"), &QPushButton::clicked, this,
+            [this] { proteger([this] { logica_.wwNavButtonCancelarClick(); }); });
+    connect(Boton("wwNavButtonEliminar"), &QPushButton::clicked, this,
+            [this] { proteger([this] { logica_.wwNavButtonEliminarClick(); }); });
+    connect(Boton("kvBotonAccesos"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonAccesosClick);
+    connect(ejercicioActivo_, &QComboBox::activated, this, [this](int i) {
+        if (llenando_)
+            return;
+        proteger([&] {
+            auto d = ejercicioActivo_->itemData(i).toList();
+            if (!logica_.ElegirEjercicioActivo(d.value(0).toInt(),
+                                               d.value(1).toString().toStdString(),
+                                               d.value(2).toString().toStdString()))
+                llenarEjercicioActivo();  // back to the stored year
+            fuenteEmpresas_->notificar();
+        });
+    });
+}
+
+TPanelEmpresas::~TPanelEmpresas() = default;
+
+QPushButton* TPanelEmpresas::boton(const QString& texto, const char* nombre, const QString& pista) {
+    auto* b = new QPushButton(texto, this);
+    b->setObjectName(nombre);
+    if (!pista.isEmpty())
+        b->setToolTip(pista);
+    return b;
+}
+
+QPushButton* TPanelEmpresas::Boton(const char* nombre) const {
+    return findChild<QPushButton*>(nombre);
+}
+
+void TPanelEmpresas::setCrearEmpresa(std::function<int()> crear) {
+    crearEmpresa_ = std::move(crear);
+    Boton("wwNavButtonInsertar")->setEnabled(static_cast<bool>(crearEmpresa_));
+}
+
+void TPanelEmpresas::llenarEjercicioActivo() {
+    llenando_ = true;
+    ejercicioActivo_->clear();
+    auto& e = datos_.tEmpresas;
+    if (e.active() && !e.isEmpty()) {
+        db::Statement q(datos_.BDAdministrador, datos_.BDTAdministrador,
+                        "SELECT EJERCICIO, NOMBRE, IDEJERCICIOS, RUTA FROM EJERCICIOS WHERE "
+                        "ID_EMPRESAS = :ParEmpresa ORDER BY EJERCICIO");
+        q.setParam("ParEmpresa", e.fieldByName("IDEMPRESAS").value());
+        q.openCursor();
+        const auto activo = e.fieldByName("EJERCICIOACTIVO").asInteger();
+        ejercicioActivo_->addItem("", QVariantList{0, "", ""});
+        while (q.fetch()) {
+            ejercicioActivo_->addItem(
+                QString::fromStdString(q.value(0u).asString() + "  " + q.value(1u).asString()),
+                QVariantList{static_cast<int>(q.value(2u).asInt()),
+                             QString::fromStdString(q.value(0u).asString()),
+                             QString::fromStdString(q.value(3u).asString())});
+            if (q.value(2u).asInt() == activo)
+                ejercicioActivo_->setCurrentIndex(ejercicioActivo_->count() - 1);
+        }
+    }
+    llenando_ = false;
+}
+
+void TPanelEmpresas::escribirEnFoco() {
+    for (auto& [enlace, control] : enlaces_)
+        if (control->hasFocus())
+            enlace->escribir();
+}
+
+void TPanelEmpresas::MostrarVista(int tag) {
+    proteger([this] { logica_.CambiarVista(); });
+    vistas_->setCurrentIndex(tag == 2 ? 1 : 0);
+    Boton(tag == 2 ? "kvBotonFicha" : "kvBotonLista")->setChecked(true);
+}
+
+void TPanelEmpresas::TituloPulsado(int columna) {
+    auto columnas = rejillaEmpresas_->Columnas();
+    if (columna < 0 || columna >= static_cast<int>(columnas.size()))
+        return;
+    rejillaEmpresas_->selectColumn(columna);
+    logica_.OrdenarPorColumna = columnas[static_cast<std::size_t>(columna)].campo;
+    const QString titulo =
+        QString::fromStdString(columnas[static_cast<std::size_t>(columna)].titulo);
+    auto acciones = menuOrden_->actions();
+    acciones[0]->setText("Ordenar Ascendente por el Campo:   " + titulo);
+    acciones[1]->setText("Ordenar Descendente por el Campo:   " + titulo);
+    if (isVisible())
+        menuOrden_->popup(QCursor::pos());
+}
+
+void TPanelEmpresas::kvBotonAccesosClick() {
+    auto* b = Boton("kvBotonAccesos");
+    b->setDown(true);
+    proteger([this] {
+        if (!datos_.tEmpresas.active() || datos_.tEmpresas.isEmpty())
+            return;
+        accesos_.PrepararAccesos();
+        if (datos_.tEjercicios.isEmpty())
+            return;
+        TFormAccesosUsuarios w(accesos_, datos_, this);
+        w.exec();
+    });
+    b->setDown(false);
+}
+
+}  // namespace ledra

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "admin/companies/logica_empresas.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+
+namespace ledra {
+
+class EnlaceCampo;
+class FuenteDatos;
+class TAccesosUsuarios;
+class TDatos;
+class TkvDBGrid;
+
+// The companies work area of the main window (PanelCentral): the companies
+// as a list or a record with their fiscal years, the record navigator, the
+// active year, the sorting of the list and the buttons of the operations on
+// the current company and year. Its work is in TLogicaEmpresas.
+//
+// Buttons of operations not in this build are disabled; Boton(name) gives
+// them to whoever enables and connects them.
+class TPanelEmpresas : public QWidget {
+    Q_OBJECT
+
+  public:
+    TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget* parent = nullptr);
+    ~TPanelEmpresas() override;
+
+    TLogicaEmpresas& Logica() { return logica_; }
+    QPushButton* Boton(const char* nombre) const;
+    TkvDBGrid* RejillaEmpresas() const { return rejillaEmpresas_; }
+    TkvDBGrid* RejillaEjercicios() const { return rejillaEjercicios_; }
+    QComboBox* EjercicioActivo() const { return ejercicioActivo_; }
+    QLabel* LabelGDRutaEmpresa() const { return labelGD_; }
+    QMenu* MenuOrden() const { return menuOrden_; }
+
+    // The company-creation dialog: returns the new company's id. Without it
+    // "Añadir Registro" stays disabled.
+    void setCrearEmpresa(std::function<int()> crear);
+
+    // Lista (1) or Ficha (2).
+    void MostrarVista(int tag);
+    // A click on the title of a list column: the sort menu for it.
+    void TituloPulsado(int columna);
+    void kvBotonAccesosClick();
+
+  private:
+    QPushButton* boton(const QString& texto, const char* nombre, const QString& pista = {});
+    void llenarEjercicioActivo();
+    template <class F>
+    void proteger(F&& f);
+
+    TDatos& datos_;
+    TAccesosUsuarios& accesos_;
+    TLogicaEmpresas logica_;
+    std::function<int()> crearEmpresa_;
+    std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_;
+    // The control being typed in writes its field (a click on a button may
+    // not take the focus from it first).
+    void escribirEnFoco();
+    std::vector<std::pair<EnlaceCampo*, QWidget*>> enlaces_;
+    QStackedWidget* vistas_ = nullptr;
+    TkvDBGrid* rejillaEmpresas_ = nullptr;
+    TkvDBGrid* rejillaEjercicios_ = nullptr;
+    QComboBox* ejercicioActivo_ = nullptr;
+    QLabel* labelGD_ = nullptr;
+    QMenu* menuOrden_ = nullptr;
+    bool llenando_ = false;
+};
+
+}  // namespace ledra

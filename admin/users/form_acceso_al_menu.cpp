@@ -1,0 +1,217 @@
+#include "admin/users/form_acceso_al_menu.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "admin/data/datos.h"
+#include "admin/users/arbol_menu.h"
+#include "components/interaccion.h"
+
+namespace ledra {
+
+TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, int IdUsuario,
+                                     const std::string& Usuario, QWidget* parent)
+    : QDialog(parent), datos_(datos), editor_(accesos, datos, IdUsuario) {
+    setObjectName("FormAccesoAlMenu");
+    setWindowTitle("  Accesos Al Menú");
+    resize(760, 640);
+    auto* l = new QVBoxLayout(this);
+    auto* titulo =
+        new QLabel(QString::fromStdString("Accesos al Menú:  Usuario  " + Usuario), this);
+    titulo->setObjectName("LabelTitulo");
+    titulo->setStyleSheet("font-size: 15px; font-weight: 600; color: #1f3b5a;");
+    l->addWidget(titulo);
+
+    auto* seleccion = new QHBoxLayout;
+    seleccion->addWidget(new QLabel("Empresa:", this));
+    empresas_ = new QComboBox(this);
+    empresas_->setObjectName("ComboEmpresas");
+    empresas_->setMinimumWidth(300);
+    seleccion->addWidget(empresas_, 1);
+    seleccion->addWidget(new QLabel("Ejercicio:", this));
+    ejercicios_ = new QComboBox(this);
+    ejercicios_->setObjectName("ComboEjercicios");
+    seleccion->addWidget(ejercicios_);
+    l->addLayout(seleccion);
+
+    auto* cuerpo = new QHBoxLayout;
+    arbol_ = new QTreeWidget(this);
+    arbol_->setObjectName("ElTreeMenu");
+    arbol_->setHeaderHidden(true);
+    arbol_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    std::vector<QTreeWidgetItem*> padres;
+    for (const NodoMenu& n : ArbolMenu()) {
+        padres.resize(static_cast<std::size_t>(n.nivel));
+        auto* item =
+            padres.empty() ? new QTreeWidgetItem(arbol_) : new QTreeWidgetItem(padres.back());
+        item->setText(0, QString::fromUtf8(n.texto));
+        item->setData(0, Qt::UserRole, n.id);
+        item->setCheckState(0, Qt::Checked);
+        nodos_[n.id] = item;
+        padres.push_back(item);
+    }
+    arbol_->expandAll();
+    cuerpo->addWidget(arbol_, 1);
+
+    auto* lado = new QVBoxLayout;
+    auto* grupo = new QGroupBox("Tipo de Acceso", this);
+    auto* g = new QVBoxLayout(grupo);
+    tipo_ = new QButtonGroup(this);
+    auto* lectura = new QRadioButton("  Solo Lectura", grupo);
+    auto* total = new QRadioButton("  Control Total", grupo);
+    lectura->setObjectName("RadioSoloLectura");
+    total->setObjectName("RadioControlTotal");
+    tipo_->addButton(lectura, 0);
+    tipo_->addButton(total, 1);
+    g->addWidget(lectura);
+    g->addWidget(total);
+    lado->addWidget(grupo);
+    auto* marcar = new QPushButton("Marcar Todos", this);
+    marcar->setObjectName("BotonMarcarTodos");
+    marcar->setToolTip("Da acceso total al usuario");
+    auto* desmarcar = new QPushButton("Desmarcar todos", this);
+    desmarcar->setObjectName("BotonDesmarcarTodos");
+    desmarcar->setToolTip("Deja sin acceso al usuario");
+    auto* guardar = new QPushButton("Aplicar cambios", this);
+    guardar->setObjectName("BotonGuardar");
+    guardar->setToolTip("Aplica los cambios al usuario");
+    auto* cerrar = new QPushButton("   Cerrar", this);
+    cerrar->setObjectName("BotonCerrar");
+    for (auto* b : {marcar, desmarcar, guardar})
+        lado->addWidget(b);
+    lado->addStretch();
+    lado->addWidget(cerrar);
+    cuerpo->addLayout(lado);
+    l->addLayout(cuerpo, 1);
+
+    auto proteger = [this](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            datos_.interaccion().mensaje(e.what());
+        }
+    };
+    connect(marcar, &QPushButton::clicked, this, [this] {
+        editor_.SeleccionarTodos(true);
+        MostrarMarcas();
+    });
+    connect(desmarcar, &QPushButton::clicked, this, [this] {
+        editor_.SeleccionarTodos(false);
+        MostrarMarcas();
+    });
+    connect(guardar, &QPushButton::clicked, this, &TFormAccesoAlMenu::kvBotonGuardarClick);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(arbol_, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int) { nodoCambiado(item); });
+    connect(arbol_, &QTreeWidget::itemSelectionChanged, this,
+            [this, proteger] { proteger([this] { nodoSeleccionado(); }); });
+    connect(tipo_, &QButtonGroup::idClicked, this, [this, proteger](int id) {
+        if (!ModificarTipo)
+            return;
+        std::optional<int> seleccionado;
+        auto sel = arbol_->selectedItems();
+        if (!sel.isEmpty())
+            seleccionado = sel.front()->data(0, Qt::UserRole).toInt();
+        proteger([&] { editor_.CambiarTipo(seleccionado, id); });
+    });
+    connect(empresas_, &QComboBox::activated, this, [this, proteger](int i) {
+        proteger([&] {
+            editor_.ElegirEmpresa(empresas_->itemData(i).toInt());
+            llenarEjercicios();
+            MostrarMarcas();
+        });
+    });
+    connect(ejercicios_, &QComboBox::activated, this, [this, proteger](int i) {
+        if (Cargando_SN)
+            return;
+        proteger([&] {
+            editor_.ElegirEjercicio(ejercicios_->itemData(i).toInt());
+            MostrarMarcas();
+        });
+    });
+
+    proteger([this] {
+        editor_.Abrir();
+        llenarEmpresas();
+        llenarEjercicios();
+    });
+    MostrarMarcas();
+}
+
+QTreeWidgetItem* TFormAccesoAlMenu::Nodo(int id) const {
+    auto it = nodos_.find(id);
+    return it == nodos_.end() ? nullptr : it->second;
+}
+
+void TFormAccesoAlMenu::llenarEmpresas() {
+    empresas_->clear();
+    db::Statement q(datos_.BDAdministrador, datos_.BDTAdministrador,
+                    "SELECT IDEMPRESAS, CODIGO, NOMBRE FROM EMPRESAS ORDER BY CODIGO");
+    q.openCursor();
+    while (q.fetch()) {
+        empresas_->addItem(
+            QString::fromStdString(q.value(1u).asString() + "  " + q.value(2u).asString()),
+            static_cast<int>(q.value(0u).asInt()));
+        if (q.value(0u).asInt() == editor_.Empresa())
+            empresas_->setCurrentIndex(empresas_->count() - 1);
+    }
+}
+
+void TFormAccesoAlMenu::llenarEjercicios() {
+    Cargando_SN = true;
+    ejercicios_->clear();
+    auto& j = datos_.tEjercicios;
+    if (j.active()) {
+        auto marca = j.bookmark();
+        for (j.first(); !j.eof(); j.next()) {
+            int id = static_cast<int>(j.fieldByName("IDEJERCICIOS").asInteger());
+            ejercicios_->addItem(QString::fromStdString(j.fieldByName("EJERCICIO").asString()), id);
+            if (id == editor_.Ejercicio())
+                ejercicios_->setCurrentIndex(ejercicios_->count() - 1);
+        }
+        if (j.bookmarkValid(marca))
+            j.gotoBookmark(marca);
+    }
+    Cargando_SN = false;
+}
+
+void TFormAccesoAlMenu::MostrarMarcas() {
+    const QSignalBlocker bloqueo(arbol_);
+    for (auto& [id, item] : nodos_)
+        item->setCheckState(0, editor_.Marcado(id) ? Qt::Checked : Qt::Unchecked);
+    ModificarTipo = false;
+    if (auto* b = tipo_->button(editor_.Tipo()))
+        b->setChecked(true);
+    ModificarTipo = true;
+}
+
+void TFormAccesoAlMenu::nodoCambiado(QTreeWidgetItem* item) {
+    editor_.Marcar(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
+    MostrarMarcas();
+}
+
+void TFormAccesoAlMenu::nodoSeleccionado() {
+    auto sel = arbol_->selectedItems();
+    if (sel.isEmpty())
+        return;
+    editor_.Seleccionar(sel.front()->data(0, Qt::UserRole).toInt());
+    MostrarMarcas();
+}
+
+void TFormAccesoAlMenu::kvBotonGuardarClick() {
+    try {
+        editor_.GuardarAccesosMenu();
+    } catch (const std::exception& e) {
+        datos_.interaccion().mensaje(e.what());
+    }
+    MostrarMarcas();
+}
+
+}  // namespace ledra

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+namespace ledra {
+
+class TDatos;
+class TDatosUsuarios;
+class TAccesosUsuarios;
+
+// The work of the users panel, over tusuarios: the navigator's buttons,
+// the name field's focus events and "Actualizar Usuarios". The panel's
+// widgets only call these.
+class TLogicaUsuarios {
+  public:
+    TLogicaUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& accesos);
+
+    // The user name the name field held when it took the focus.
+    std::string Usuario_Anterior;
+
+    // "Añadir Registro": appends a row unless one is being edited or
+    // inserted. True when the row was appended (the name field becomes
+    // writable and takes the focus).
+    bool wwNavButtonInsertarClick();
+    // "Modificar registro": edits the current row. True when editing
+    // started (the name field becomes read-only).
+    bool wwNavButtonModificarClick();
+    // "Confirmar Cambios": asks, compares an edited user with the sibling
+    // product and posts. True when the row was written.
+    bool wwNavButtonConfirmarClick();
+    // "Cancelar Cambios": asks and cancels. True when cancelled.
+    bool wwNavButtonCancelarClick();
+    // "Eliminar Registro": asks, then cancels a pending row or deletes the
+    // current one. True when something was cancelled or deleted.
+    bool wwNavButtonEliminarClick();
+
+    void kvDBEditUsuarioEnter();
+    // The name field loses the focus while a row is inserted: a name that
+    // the sibling product knows with another password asks which to keep.
+    // False when the user cancelled (the row stays being inserted).
+    bool kvDBEditUsuarioExit();
+
+    // "Actualizar Usuarios": every login made again with its password.
+    void ActualizarUsuariosFB();
+    // "Accesos al Menú": false, with a notice, while the row is being
+    // inserted or edited.
+    bool PuedeAbrirAccesosMenu();
+    // "Usuario de Acceso Total al Menú" for the current user.
+    void LabelAccesoTotalClick();
+
+  private:
+    // Compares the row's user with the sibling product; false when the
+    // user cancelled.
+    bool revisarN7();
+
+    TDatosUsuarios& usuarios_;
+    TAccesosUsuarios& accesos_;
+    TDatos& datos_;
+};
+
+}  // namespace ledra

@@ -1,0 +1,271 @@
+// The companies area driven through its widgets, offscreen, on embedded
+// databases; the users' panel and the access windows for their pictures.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "admin/companies/orden_empresas.h"
+#include "admin/companies/panel_empresas.h"
+#include "admin/users/form_acceso_al_menu.h"
+#include "admin/users/form_accesos_usuarios.h"
+#include "admin/users/panel_usuarios.h"
+#include "components/controls/kv_db_grid.h"
+#include "usuarios_fixture.h"
+
+using namespace ledra;
+using namespace ledra::test;
+
+namespace {
+
+TEST(ReescribirOrden, KeepsExactlyOneOrderBy) {
+    struct Caso {
+        std::string sql, orden;
+        std::optional<std::string> esperado;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"SELECT A FROM T ORDER BY A, B", "X DESC", "SELECT A FROM T\nORDER BY X DESC"},
+             {"SELECT A FROM T\nWHERE B = 1\nORDER BY A\n", "Y ASC",
+              "SELECT A FROM T\nWHERE B = 1\nORDER BY Y ASC"},
+             {"SELECT A FROM T\nORDER BY X DESC", "Z ASC", "SELECT A FROM T\nORDER BY Z ASC"},
+             {"SELECT XORDER BY FROM T", "A", std::nullopt},
+             {"SELECT A FROM T", "A", std::nullopt},
+         })
+        EXPECT_EQ(ReescribirOrden(c.sql, c.orden), c.esperado) << c.sql;
+    EXPECT_EQ(ColumnaOrdenEmpresas("NOMBRE"), "EMPRESAS.NOMBRE");
+    EXPECT_EQ(ColumnaOrdenEmpresas("EJERCICIO"), "EJERCICIOS.EJERCICIO");
+    EXPECT_EQ(ColumnaOrdenEmpresas("NOMBRE; DROP TABLE EMPRESAS"), std::nullopt);
+    EXPECT_EQ(ColumnaOrdenEmpresas("RUTA"), std::nullopt);
+}
+
+class PanelEmpresas : public DatosUsuariosEmbebidos {
+  protected:
+    void SetUp() override {
+        DatosUsuariosEmbebidos::SetUp();
+        NuevosUsuarios(2);
+        rutaA = NuevaContabilidad("A.FDB");
+        std::tie(empA, ejA) = NuevaEmpresa("0002", rutaA, "2024");
+        segundoA = nuevoEjercicio(empA, "2023");
+        std::tie(empB, ejB) = NuevaEmpresa("0001", NuevaContabilidad("B.FDB"), "2024");
+        panel = std::make_unique<TPanelEmpresas>(*datos, *accesos);
+        panel->resize(1100, 650);
+        panel->show();
+        datos->tEmpresas.open();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        panel.reset();
+        DatosUsuariosEmbebidos::TearDown();
+    }
+    int nuevoEjercicio(int empresa, const std::string& anyo) {
+        auto& bd = datos->BDAdministrador;
+        auto& tr = datos->BDTAdministrador;
+        int j = static_cast<int>(db::generatorValue(bd, tr, "GENIDEJERCICIOS"));
+        db::Statement i(bd, tr,
+                        "INSERT INTO EJERCICIOS (IDEJERCICIOS, ID_EMPRESAS, NOMBRE, RUTA, "
+                        "EJERCICIO, FECHAALTA, MESAPERTURA, FECHAINICIO, FECHAFINAL) VALUES (:J, "
+                        ":E, :A, '', :A, 'NOW', 1, 'NOW', 'NOW')");
+        i.setParam("J", j);
+        i.setParam("E", empresa);
+        i.setParam("A", anyo);
+        i.execute();
+        tr.commitRetaining();
+        return j;
+    }
+    void pulsar(const char* boton) {
+        auto* b = panel->Boton(boton);
+        ASSERT_NE(b, nullptr) << boton;
+        b->click();
+        QApplication::processEvents();
+    }
+    QString celda(int fila, int col) {
+        auto* m = panel->RejillaEmpresas()->model();
+        return m->data(m->index(fila, col)).toString();
+    }
+    long long contar(const std::string& sql) {
+        return Contar(datos->BDAdministrador, datos->BDTAdministrador, sql);
+    }
+    void irA(int empresa) {
+        ASSERT_TRUE(datos->tEmpresas.locate("IDEMPRESAS", {empresa}));
+        QApplication::processEvents();
+    }
+
+    std::string rutaA;
+    int empA = 0, ejA = 0, segundoA = 0, empB = 0, ejB = 0;
+    std::unique_ptr<TPanelEmpresas> panel;
+};
+
+TEST_F(PanelEmpresas, CompanyChangeOpensItsYearsOnTheActiveOne) {
+    irA(empA);
+    EXPECT_EQ(datos->tEjercicios.recordCount(), 2u);
+    EXPECT_EQ(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger(), ejA);
+    EXPECT_EQ(panel->RejillaEjercicios()->model()->rowCount(), 2);
+    EXPECT_FALSE(panel->Boton("kvBotonConsolidar")->isVisibleTo(panel.get()));
+    // Operations of later work are there but do nothing yet.
+    for (const char* b :
+         {"kvBotonCrearEjercicio", "kvBotonBackup", "kvBotonImportaciones", "wwNavButtonInsertar"})
+        EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
+    EXPECT_TRUE(panel->Boton("kvBotonAccesos")->isEnabled());
+}
+
+TEST_F(PanelEmpresas, EditConfirmAndCancelThroughTheRecord) {
+    irA(empA);
+    pulsar("kvBotonFicha");
+    auto* nombre = panel->findChild<QLineEdit*>("kvDBEditNombre");
+    ASSERT_NE(nombre, nullptr);
+    EXPECT_EQ(nombre->text().toStdString(), "Empresa 0002");
+    pulsar("wwNavButtonModificar");
+    EXPECT_EQ(datos->tEmpresas.state(), data::DataSetState::Edit);
+    EXPECT_EQ(datos->tEjercicios.state(), data::DataSetState::Edit);
+    nombre->setFocus();
+    nombre->selectAll();
+    QTest::keyClicks(nombre, "Renombrada, S.L.");
+    pulsar("wwNavButtonConfirmar");
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_FALSE(datos->tEjercicios.editing());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE = 'Renombrada, S.L.' AND "
+                     "FECHAMODIFICACION IS NOT NULL"),
+              1);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EJERCICIOS WHERE FECHAMODIFICACION IS NOT NULL"), 1);
+
+    // Cancel: No keeps the edit, Yes drops it.
+    pulsar("wwNavButtonModificar");
+    nombre->setFocus();
+    QTest::keyClicks(nombre, " Otra");
+    panel->findChild<QLineEdit*>("kvDBEditCodigo")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(datos->tEmpresas.fieldByName("NOMBRE").asString(), "Renombrada, S.L. Otra");
+    ui.responder(false);
+    pulsar("wwNavButtonCancelar");
+    EXPECT_TRUE(datos->tEmpresas.editing());
+    ui.responder(true);
+    pulsar("wwNavButtonCancelar");
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_EQ(datos->tEmpresas.fieldByName("NOMBRE").asString(), "Renombrada, S.L.");
+    EXPECT_EQ(ui.notificaciones("ConfirmarProceso").size(), 2u);
+}
+
+TEST_F(PanelEmpresas, ActiveYearIsChosenOnlyWhileEditing) {
+    irA(empA);
+    pulsar("kvBotonFicha");
+    auto* combo = panel->EjercicioActivo();
+    int indice = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).startsWith("2023"))
+            indice = i;
+    ASSERT_GE(indice, 0);
+    emit combo->activated(indice);
+    EXPECT_EQ(datos->tEmpresas.fieldByName("EJERCICIOACTIVO").asInteger(), ejA);
+    EXPECT_TRUE(combo->currentText().startsWith("2024"));
+
+    pulsar("wwNavButtonModificar");
+    combo->setCurrentIndex(indice);
+    emit combo->activated(indice);
+    pulsar("wwNavButtonConfirmar");
+    EXPECT_EQ(
+        contar("SELECT EJERCICIOACTIVO FROM EMPRESAS WHERE IDEMPRESAS = " + std::to_string(empA)),
+        segundoA);
+}
+
+TEST_F(PanelEmpresas, DeletingACompanyLeavesItsYears) {
+    irA(empA);
+    ui.responder(false);
+    pulsar("wwNavButtonEliminar");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS"), 2);
+    ui.responder(true);
+    pulsar("wwNavButtonEliminar");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS"), 1);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EJERCICIOS WHERE ID_EMPRESAS = " + std::to_string(empA)),
+              2);
+    auto preguntas = ui.notificaciones("preguntarSiNo");
+    ASSERT_FALSE(preguntas.empty());
+    EXPECT_EQ(preguntas.back().texto, "¿ Desea Eliminar la Empresa:  Empresa 0002 ?");
+}
+
+TEST_F(PanelEmpresas, SortingByAClickedColumnRewritesTheOrder) {
+    auto ordenes = [&] {
+        const std::string& sql = datos->tEmpresas.selectSql();
+        int n = 0;
+        for (auto p = sql.find("ORDER BY"); p != std::string::npos; p = sql.find("ORDER BY", p + 1))
+            ++n;
+        return n;
+    };
+    panel->TituloPulsado(1);  // "Empresa"
+    auto acciones = panel->MenuOrden()->actions();
+    EXPECT_EQ(acciones[1]->text().toStdString(), "Ordenar Descendente por el Campo:   Empresa");
+    acciones[1]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(ordenes(), 1);
+    EXPECT_EQ(celda(0, 1).toStdString(), "Empresa 0002");
+    EXPECT_EQ(celda(1, 1).toStdString(), "Empresa 0001");
+
+    panel->TituloPulsado(0);  // "Códido"
+    panel->MenuOrden()->actions()[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(ordenes(), 1);
+    EXPECT_NE(datos->tEmpresas.selectSql().find("ORDER BY EMPRESAS.CODIGO ASC"), std::string::npos);
+    EXPECT_EQ(celda(0, 0).toStdString(), "0001");
+    EXPECT_EQ(celda(1, 0).toStdString(), "0002");
+}
+
+TEST_F(PanelEmpresas, ScreenshotsOfThePanelsAndTheAccessWindows) {
+    const char* carpeta = std::getenv("LEDRA_SCREENSHOTS");
+    if (!carpeta)
+        GTEST_SKIP() << "set LEDRA_SCREENSHOTS to a folder to write them";
+    std::filesystem::create_directories(carpeta);
+    const QString dir = QString(carpeta) + "/";
+    EXPECT_TRUE(panel->grab().save(dir + "empresas_lista.png"));
+    irA(empA);
+    pulsar("kvBotonFicha");
+    EXPECT_TRUE(panel->grab().save(dir + "empresas_ficha.png"));
+
+    datos->tusuarios.open();
+    TPanelUsuarios usuariosPanel(*usuarios, *accesos);
+    usuariosPanel.resize(1100, 500);
+    usuariosPanel.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(usuariosPanel.grab().save(dir + "usuarios_lista.png"));
+    usuariosPanel.MostrarVista(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(usuariosPanel.grab().save(dir + "usuarios_ficha.png"));
+
+    accesos->OtorgarAcceso({{1, "SYSDBA"}, {2, "USU1"}});
+    accesos->PrepararAccesos();
+    TFormAccesosUsuarios lista(*accesos, *datos);
+    lista.show();
+    QApplication::processEvents();
+    EXPECT_EQ(lista.Rejilla()->model()->rowCount(), 2);
+    EXPECT_TRUE(lista.grab().save(dir + "accesos_usuarios.png"));
+    TFormAccesoUsuarios seleccion(*accesos);
+    seleccion.show();
+    QApplication::processEvents();
+    EXPECT_EQ(seleccion.Lista()->count(), 1);
+    EXPECT_TRUE(seleccion.grab().save(dir + "otorgar_acceso.png"));
+
+    TFormAccesoAlMenu menu(*accesos, *datos, 2, "USU1");
+    menu.show();
+    QApplication::processEvents();
+    menu.Nodo(402)->setCheckState(0, Qt::Unchecked);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu.Editor().Marcado(402));
+    EXPECT_TRUE(menu.grab().save(dir + "accesos_menu.png"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
