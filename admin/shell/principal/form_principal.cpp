@@ -18,6 +18,8 @@
 
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
+#include "admin/maintenance/usuarios_conectados.h"
+#include "admin/maintenance/ventanas/form_copia_seguridad.h"
 #include "admin/shell/interaccion/ayuda.h"
 #include "admin/shell/interaccion/lanzador.h"
 #include "admin/users/accesos_usuarios.h"
@@ -186,6 +188,16 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         importar->setMenu(menuImportar);
     if (QPushButton* consola = panelEmpresas_->Boton("BotonConsolaServicios"))
         connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
+    if (QPushButton* backup = panelEmpresas_->Boton("kvBotonBackup")) {
+        backup->setEnabled(true);
+        connect(backup, &QPushButton::clicked, this,
+                [this] { CrearCopiaSeguridad(datos_, &registro_, this); });
+    }
+    if (QPushButton* conectados = panelEmpresas_->Boton("kvBotonConectados")) {
+        conectados->setEnabled(true);
+        connect(conectados, &QPushButton::clicked, this,
+                [this] { VerUsuariosConectados(datos_, false); });
+    }
     return panelEmpresas_;
 }
 

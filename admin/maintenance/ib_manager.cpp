@@ -1,0 +1,123 @@
+#include "admin/maintenance/ib_manager.h"
+
+#include <memory>
+
+#include "admin/maintenance/carpeta_herramientas.h"
+#include "components/interaccion.h"
+
+namespace ledra {
+
+TIbManager::TIbManager(Interaccion& ui, const Registro* registro, VentanaProgresoIB* ventana)
+    : ui_(ui), registro_(registro), ventana_(ventana) {}
+
+TIbManager::~TIbManager() = default;
+
+std::string TIbManager::GetServerName() const {
+    auto carpeta = CarpetaHerramientas(Server, registro_);
+    if (!carpeta)
+        throw ErrorIbManager("Interbase no instalado");
+    return *carpeta;
+}
+
+std::string TIbManager::FicheroBackup() const {
+    return Destination.empty() ? NombreBackupPorDefecto(Filename) : Destination;
+}
+
+std::vector<std::string> TIbManager::EsFireBird_v25() const {
+    return SwitchesExtraRestauracion(GetServerName());
+}
+
+bool TIbManager::Ejecutar(const OrdenHerramienta& orden, const std::string& titulo,
+                          bool cerrarAlFinal) {
+    if (ocupado_)
+        throw ErrorIbManager("Servidor ocupado");
+    const std::string programa = GetServerName() + "/" + orden.herramienta;
+    ocupado_ = true;
+    ultimaOrden_ = orden;
+    ultimaSalida_.clear();
+    auto hilo = std::make_unique<TThreadCopy>(programa, orden, Username, Password);
+    bool resultado = false;
+    try {
+        if (ShowProgress && ventana_) {
+            resultado = ventana_->Ejecutar(titulo, *hilo, cerrarAlFinal, [this, &hilo] {
+                if (hilo->endedwitherror())
+                    ui_.mensaje("Error copiando la base de datos " + hilo->error());
+                else if (hilo->cancelat())
+                    ui_.mensaje("Operación abortada");
+                ocupado_ = false;
+            });
+            hilo->Esperar();
+        } else {
+            hilo->Resume();
+            hilo->Esperar();
+            resultado = hilo->opresult() == 0 && !hilo->cancelat();
+        }
+    } catch (...) {
+        hilo.reset();  // interrupts the tool and waits for it
+        ocupado_ = false;
+        throw;
+    }
+    ultimaSalida_ = hilo->Lineas();
+    ocupado_ = false;
+    return resultado;
+}
+
+bool TIbManager::Backup(bool /*ignoreerrors*/, bool autoclose) {
+    return Ejecutar(OrdenBackup(Filename, FicheroBackup()), "Copia de seguridad:  " + Filename,
+                    autoclose);
+}
+
+bool TIbManager::Restore(bool /*forcedwrites*/, bool autoclose) {
+    if (!ShutDown(true))
+        return false;
+    return Ejecutar(OrdenRestore(FicheroBackup(), Filename, PageSize, EsFireBird_v25()),
+                    "Restaurando la base de datos:  " + Filename, autoclose);
+}
+
+bool TIbManager::Repair(bool ignoreerrors) {
+    if (!ShutDown(true))
+        return false;
+    return Ejecutar(OrdenRepair(Filename, ignoreerrors), "Reparando la base de datos", false);
+}
+
+bool TIbManager::SetSweepInterval(int n) {
+    return Ejecutar(OrdenSweepInterval(Filename, n), "Estableciendo intervalo de compactación",
+                    true);
+}
+
+bool TIbManager::SetCachePages(int n) {
+    return Ejecutar(OrdenCachePages(Filename, n), "Estableciendo número de páginas de cache", true);
+}
+
+bool TIbManager::EnableForcedWrites(bool on) {
+    return Ejecutar(OrdenForcedWrites(Filename, on),
+                    on ? "Desabilitando cache" : "Habilitando cache", true);
+}
+
+bool TIbManager::Sweep() {
+    return Ejecutar(OrdenSweep(Filename), "Compactando la base de datos", true);
+}
+
+bool TIbManager::ShutDown(bool wait) {
+    return Ejecutar(
+        OrdenShutDown(Filename, wait),
+        wait ? "Esperando la desconexion de usuarios" : "Desconectando la base de datos", true);
+}
+
+bool TIbManager::Online() {
+    return Ejecutar(OrdenOnline(Filename), "Conectando la base de datos", true);
+}
+
+bool TIbManager::AddUser(const DatosUsuarioServidor& usuario) {
+    return Ejecutar(OrdenAddUser(Filename, usuario), "Nuevo usuario", true);
+}
+
+bool TIbManager::ModifyUser(const DatosUsuarioServidor& usuario) {
+    return Ejecutar(OrdenModifyUser(Filename, usuario), "Modificar usuario", true);
+}
+
+bool TIbManager::DeleteUser(const std::string& usuario) {
+    return Ejecutar(OrdenDeleteUser(Filename, usuario), "Eliminando usuario", true);
+}
+
+}  // namespace ledra

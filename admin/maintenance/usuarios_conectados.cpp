@@ -1,0 +1,111 @@
+#include "admin/maintenance/usuarios_conectados.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "admin/data/datos.h"
+#include "components/interaccion.h"
+
+namespace ledra {
+
+namespace {
+
+std::optional<std::int64_t> IdConexion(db::Database& bd) {
+    db::Transaction tr(bd, {"read", "read_committed", "rec_version", "nowait"});
+    db::Statement q(bd, tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    q.openCursor();
+    std::optional<std::int64_t> id;
+    if (q.fetch())
+        id = q.value(0u).asInt();
+    q.closeCursor();
+    tr.commit();
+    return id;
+}
+
+// The same database reached by two location texts (forms of one path).
+bool MismaBase(const std::string& a, const std::string& b) {
+    return DividirUbicacion(a) == DividirUbicacion(b);
+}
+
+struct CierraAlSalir {
+    db::Database& bd;
+    db::Transaction& tr;
+    ~CierraAlSalir() {
+        try {
+            if (tr.active())
+                tr.commit();
+        } catch (...) {
+        }
+        try {
+            bd.close();
+        } catch (...) {
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<UsuarioConectado> UsuariosConectados(TDatos& datos, const std::string& ruta) {
+    db::Database& aux = datos.BaseDatosAux;
+    db::Transaction& tr = datos.IBTransactionBaseDatosAux;
+    if (aux.isOpen())
+        aux.close();
+    aux.setLocation(ruta);
+    aux.setParams(datos.ParametrosConexion());
+    aux.open();  // a failure to connect reaches the caller
+    CierraAlSalir cierre{aux, tr};
+
+    std::vector<UsuarioConectado> otros;
+    try {
+        std::optional<std::int64_t> contabilidad;
+        if (datos.BDContabilidad.isOpen() && MismaBase(datos.BDContabilidad.location(), ruta))
+            contabilidad = IdConexion(datos.BDContabilidad);
+        db::Statement q(aux, tr,
+                        "SELECT MON$USER AS USUARIO, TRIM(MON$REMOTE_ADDRESS) AS EQUIPO, "
+                        "MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
+                        "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 "
+                        "ORDER BY MON$ATTACHMENT_ID");
+        q.openCursor();
+        while (q.fetch()) {
+            if (contabilidad && q.value(2u).asInt() == *contabilidad)
+                continue;
+            UsuarioConectado u;
+            u.usuario = q.value(0u).isNull() ? std::string() : q.value(0u).asString();
+            while (!u.usuario.empty() && u.usuario.back() == ' ')
+                u.usuario.pop_back();
+            u.equipo = q.value(1u).isNull() ? std::string() : q.value(1u).asString();
+            // Firebird 3 writes the client's port after the address.
+            if (auto barra = u.equipo.rfind('/'); barra != std::string::npos)
+                u.equipo.erase(barra);
+            otros.push_back(std::move(u));
+        }
+    } catch (const std::exception&) {
+        return {};  // as if nobody else were attached
+    }
+    return otros;
+}
+
+bool VerUsuariosConectados(TDatos& datos, const std::string& nombre, const std::string& ruta,
+                           bool Tipo) {
+    std::vector<UsuarioConectado> otros = UsuariosConectados(datos, ruta);
+    std::string lista;
+    for (const auto& u : otros)
+        lista += u.Linea() + "\r\n";
+    const std::string titulo = "Usuarios conectados a: " + nombre + "\r\n" + ruta;
+    if (Tipo) {
+        if (!otros.empty())
+            datos.interaccion().Aviso(
+                titulo, "Cerrar todas las conexiones existentes a este ejercicio.\r\n\r\n" + lista);
+    } else {
+        datos.interaccion().Aviso(titulo, lista);
+    }
+    return !otros.empty();
+}
+
+bool VerUsuariosConectados(TDatos& datos, bool Tipo) {
+    auto& e = datos.tEjercicios;
+    return VerUsuariosConectados(datos, e.fieldByName("NOMBRE").asString(),
+                                 e.fieldByName("RUTA").asString(), Tipo);
+}
+
+}  // namespace ledra

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ledra {
+
+class TDatos;
+
+// One attachment of another process to a database.
+struct UsuarioConectado {
+    std::string usuario;  // MON$USER
+    std::string equipo;   // MON$REMOTE_ADDRESS without the port; empty when embedded
+    // "USUARIO-     EQUIPO", the line of the list.
+    std::string Linea() const { return usuario + "-     " + equipo; }
+};
+
+// The attachments to the database at ruta other than this program's own:
+// the auxiliary connection that asks (CURRENT_CONNECTION) and the accounting
+// connection when it is open on the same database. The server's own
+// attachments (garbage collector, cache writer) are left out. Connects
+// BaseDatosAux with the session password and closes it again in every case;
+// a failure to connect throws db::Error, a failure of the query gives an
+// empty list.
+std::vector<UsuarioConectado> UsuariosConectados(TDatos& datos, const std::string& ruta);
+
+// VerUsuariosConectados for the database at ruta of the year called nombre.
+// Tipo true (checking before work that replaces the database): the list is
+// shown only when someone else is attached; false (the button): it is
+// always shown. True when someone else is attached.
+bool VerUsuariosConectados(TDatos& datos, const std::string& nombre, const std::string& ruta,
+                           bool Tipo);
+// The same for the current fiscal year (tEjercicios).
+bool VerUsuariosConectados(TDatos& datos, bool Tipo);
+
+}  // namespace ledra

@@ -1,0 +1,142 @@
+// Backup and restore of a database of at least 200 MB through TIbManager,
+// against bare gbak on the same file in the same run.
+//
+// usage: maintenance_bench [FOLDER] [MB]
+//   FOLDER  where the database and backups go (default: a folder under /tmp)
+//   MB      size of the table data to create (default 220)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "admin/maintenance/ib_manager.h"
+#include "components/interaccion.h"
+#include "platform/db/database.h"
+#include "platform/db/statement.h"
+#include "platform/db/transaction.h"
+
+namespace fs = std::filesystem;
+using Reloj = std::chrono::steady_clock;
+
+namespace {
+
+struct SinPreguntas : ledra::Interaccion {
+    bool preguntarSiNo(const std::string&) override { return true; }
+    void mensaje(const std::string& t) override { std::cerr << t << "\n"; }
+};
+
+// Runs gbak with args, the login in its environment, output discarded.
+int gbak(const std::vector<std::string>& args) {
+    std::fflush(stdout);
+    std::cout.flush();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("ISC_USER", "SYSDBA", 1);
+        std::FILE* nulo = std::freopen("/dev/null", "w", stdout);
+        (void)nulo;
+        ::dup2(STDOUT_FILENO, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>("gbak")};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp("gbak", argv.data());
+        ::_exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+double segundos(Reloj::time_point desde) {
+    return std::chrono::duration<double>(Reloj::now() - desde).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    fs::path carpeta =
+        argc > 1 ? fs::path(argv[1])
+                 : fs::temp_directory_path() / ("ledra-bench-maint-" + std::to_string(::getpid()));
+    const int mb = argc > 2 ? std::stoi(argv[2]) : 220;
+    fs::create_directories(carpeta);
+    const std::string bd = (carpeta / "BENCH.FDB").string();
+    const std::vector<std::string> params = {"USER_NAME=SYSDBA", "lc_ctype=ISO8859_1"};
+
+    if (!fs::exists(bd)) {
+        std::cout << "creating a database of about " << mb << " MB..." << std::flush;
+        ledra::db::Database::create(bd, params);
+        ledra::db::Database c(bd, params);
+        c.open();
+        ledra::db::Transaction tr(c);
+        ledra::db::executeSql(c, tr,
+                              "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE DOUBLE "
+                              "PRECISION, TXT VARCHAR(400))");
+        tr.commit();
+        const int filas = mb * 1024 * 1024 / 440;
+        const int lote = 100000;
+        for (int desde = 1; desde <= filas; desde += lote) {
+            int hasta = std::min(filas, desde + lote - 1);
+            ledra::db::executeSql(
+                c, tr,
+                "EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(desde) +
+                    "; BEGIN WHILE (I <= " + std::to_string(hasta) +
+                    ") DO BEGIN INSERT INTO T VALUES (:I, :I * 1.5, LPAD(UUID_TO_CHAR(GEN_UUID()), "
+                    "400, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END");
+            tr.commit();
+        }
+        c.close();
+        std::cout << " done\n";
+    }
+    std::cout << "database: " << bd << " (" << fs::file_size(bd) / (1024 * 1024) << " MB)\n";
+
+    const std::string gbkBase = (carpeta / "base.gbk").string();
+    const std::string gbkMan = (carpeta / "manager.gbk").string();
+    const std::string rest = (carpeta / "RESTORED.FDB").string();
+
+    SinPreguntas ui;
+    ledra::TIbManager m(ui);
+    m.ShowProgress = false;
+    m.PageSize = ledra::TPageSize::tp8192;
+
+    double base = 0, man = 0;
+    const int rondas = 2;
+    for (int r = 0; r < rondas; ++r) {
+        // Baseline: bare gbak, backup then restore of the backup.
+        auto t = Reloj::now();
+        if (gbak({"-b", "-g", "-z", "-v", "-l", bd, gbkBase}) != 0 ||
+            gbak({"-r", "-v", "-rep", "-p", "8192", gbkBase, rest}) != 0) {
+            std::cerr << "bare gbak failed\n";
+            return 1;
+        }
+        base += segundos(t);
+
+        // The same through the manager: backup, then restore (with its
+        // shutdown of the target) of the same backup.
+        t = Reloj::now();
+        m.Filename = bd;
+        m.Destination = gbkMan;
+        if (!m.Backup(false, true)) {
+            std::cerr << "manager backup failed\n";
+            return 1;
+        }
+        m.Filename = rest;
+        if (!m.Restore(false, true)) {
+            std::cerr << "manager restore failed\n";
+            return 1;
+        }
+        man += segundos(t);
+    }
+    std::printf("bare gbak backup+restore:   %.2f s per round\n", base / rondas);
+    std::printf("TIbManager backup+restore:  %.2f s per round\n", man / rondas);
+    std::printf("ratio (TIbManager / gbak):  %.3f\n", man / base);
+    if (argc <= 1)
+        fs::remove_all(carpeta);
+    return 0;
+}
