@@ -23,6 +23,7 @@
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
 #include "components/controls/modelo_dataset.h"
+#include "components/controls/navegador_registros.h"
 #include "components/interaccion.h"
 
 namespace ledra {
@@ -62,25 +63,9 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     }
     lista->setChecked(true);
     tira->addSpacing(12);
-    struct Nav {
-        const char* texto;
-        const char* nombre;
-        const char* pista;
-    };
-    for (const Nav& n : {Nav{"|<", "wwNavButtonPrimero", "Primer Registro"},
-                         Nav{"<", "wwNavButtonAnterior", "Registro Anterior"},
-                         Nav{">", "wwNavButtonSiguiente", "Registro Siguiente"},
-                         Nav{">|", "wwNavButtonUltimo", "Ultimo Registro"},
-                         Nav{"+", "wwNavButtonInsertar", "Añadir Registro"},
-                         Nav{"-", "wwNavButtonEliminar", "Eliminar Registro"},
-                         Nav{"Modificar", "wwNavButtonModificar", "Modificar registro"},
-                         Nav{"Confirmar", "wwNavButtonConfirmar", "Confirmar Cambios"},
-                         Nav{"Cancelar", "wwNavButtonCancelar", "Cancelar Cambios"},
-                         Nav{"Refrescar", "wwNavButtonRefrescar", "Refrescar Datos"}}) {
-        auto* b = boton(n.texto, n.nombre, n.pista);
-        b->setMaximumWidth(std::string(n.texto).size() > 2 ? 90 : 34);
-        tira->addWidget(b);
-    }
+    AnadirNavegadorRegistros(*tira, [this](const QString& t, const char* n, const QString& p) {
+        return boton(t, n, p);
+    });
     Boton("wwNavButtonInsertar")->setEnabled(false);
     tira->addStretch();
     auto* listado = boton("Listado B. Datos", "kvBotonListado");

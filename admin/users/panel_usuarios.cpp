@@ -17,6 +17,7 @@
 #include "components/controls/kv_db_controles.h"
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
+#include "components/controls/navegador_registros.h"
 #include "components/interaccion.h"
 
 namespace ledra {
@@ -86,25 +87,9 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     tira->addWidget(lista);
     tira->addWidget(ficha);
     tira->addSpacing(12);
-    struct Nav {
-        const char* texto;
-        const char* nombre;
-        const char* pista;
-    };
-    for (const Nav& n : {Nav{"|<", "wwNavButtonPrimero", "Primer Registro"},
-                         Nav{"<", "wwNavButtonAnterior", "Registro Anterior"},
-                         Nav{">", "wwNavButtonSiguiente", "Registro Siguiente"},
-                         Nav{">|", "wwNavButtonUltimo", "Ultimo Registro"},
-                         Nav{"+", "wwNavButtonInsertar", "Añadir Registro"},
-                         Nav{"-", "wwNavButtonEliminar", "Eliminar Registro"},
-                         Nav{"Modificar", "wwNavButtonModificar", "Modificar registro"},
-                         Nav{"Confirmar", "wwNavButtonConfirmar", "Confirmar Cambios"},
-                         Nav{"Cancelar", "wwNavButtonCancelar", "Cancelar Cambios"},
-                         Nav{"Refrescar", "wwNavButtonRefrescar", "Refrescar Datos"}}) {
-        auto* b = boton(n.texto, n.nombre, n.pista);
-        b->setMaximumWidth(std::string(n.texto).size() > 2 ? 90 : 34);
-        tira->addWidget(b);
-    }
+    AnadirNavegadorRegistros(*tira, [this](const QString& t, const char* n, const QString& p) {
+        return boton(t, n, p);
+    });
     tira->addStretch();
     accesoCuentas_ = boton("Acceso a Cuentas", "kvBotonAccesoCuentas");
     accesoCuentas_->setEnabled(false);
