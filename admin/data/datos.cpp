@@ -293,6 +293,13 @@ void TDatos::ErrorBaseDatos(const db::Error& E) {
         AbrirBDAdministracionN7();
 }
 
+void TDatos::MostrarError(const std::exception& e) {
+    if (auto* bd = dynamic_cast<const db::Error*>(&e); bd && bd->isServerError())
+        ErrorBaseDatos(*bd);
+    else
+        ui_.mensaje(e.what());
+}
+
 Resultado TDatos::Alta(const std::string& Ejercicio) {
     return ledra::Alta(Ejercicio, Ruta, carpetaPrograma_, fs::current_path());
 }

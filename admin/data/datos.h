@@ -92,6 +92,9 @@ class TDatos {
     // for it again and reopens the administrator database (not in the
     // unattended mode). Errors not from the server show nothing.
     void ErrorBaseDatos(const db::Error& E);
+    // Tells the user about an error that ended an operation: a server error
+    // through ErrorBaseDatos, any other as a plain message.
+    void MostrarError(const std::exception& e);
     // Copies the template database for a new company's year to Ruta.
     Resultado Alta(const std::string& Ejercicio);
     // Moves the file Ruta to the trash.

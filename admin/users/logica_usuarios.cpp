@@ -66,10 +66,7 @@ bool TLogicaUsuarios::wwNavButtonConfirmarClick() {
         return false;
     } catch (const db::Error& e) {
         // The row stays being edited, so the user can correct it.
-        if (e.isServerError())
-            datos_.ErrorBaseDatos(e);
-        else
-            datos_.interaccion().mensaje(e.what());
+        datos_.MostrarError(e);
         return false;
     }
 }
@@ -102,10 +99,7 @@ bool TLogicaUsuarios::wwNavButtonEliminarClick() {
     } catch (const AbortoSilencioso&) {
         return false;
     } catch (const db::Error& e) {
-        if (e.isServerError())
-            datos_.ErrorBaseDatos(e);
-        else
-            datos_.interaccion().mensaje(e.what());
+        datos_.MostrarError(e);
         return false;
     }
 }

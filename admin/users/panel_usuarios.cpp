@@ -52,13 +52,8 @@ template <class F>
 void TPanelUsuarios::proteger(F&& f) {
     try {
         f();
-    } catch (const db::Error& e) {
-        if (e.isServerError())
-            datos_.ErrorBaseDatos(e);
-        else
-            datos_.interaccion().mensaje(e.what());
     } catch (const std::exception& e) {
-        datos_.interaccion().mensaje(e.what());
+        datos_.MostrarError(e);
     }
     actualizarEstado();
 }
