@@ -284,30 +284,19 @@ void DataSet::setFieldValue(unsigned col, const Value& v) {
 }
 
 void DataSet::append() {
-    checkBrowseMode();
-    if (!canModify())
-        throw Error("El conjunto de datos " + name_ + " no se puede modificar");
-    doBeforeInsert();
-    insertAt_ = rows_.size();
-    buffer_.assign(defs_.size(), Value());
-    oldValues_.clear();
-    state_ = DataSetState::Insert;
-    try {
-        doOnNewRecord();
-    } catch (...) {
-        state_ = DataSetState::Browse;
-        buffer_.clear();
-        throw;
-    }
-    doAfterInsert();
+    beginInsert(true);
 }
 
 void DataSet::insert() {
+    beginInsert(false);
+}
+
+void DataSet::beginInsert(bool atEnd) {
     checkBrowseMode();
     if (!canModify())
         throw Error("El conjunto de datos " + name_ + " no se puede modificar");
     doBeforeInsert();
-    insertAt_ = rows_.empty() ? 0 : cur_;
+    insertAt_ = atEnd || rows_.empty() ? rows_.size() : cur_;
     buffer_.assign(defs_.size(), Value());
     oldValues_.clear();
     state_ = DataSetState::Insert;

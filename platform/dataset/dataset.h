@@ -184,6 +184,8 @@ class DataSet {
     bool ensureRow(std::size_t index);  // fetches until index exists
     void moveTo(std::size_t index);
     void resetPosition();
+    // A new record at the end (append) or before the current one (insert).
+    void beginInsert(bool atEnd);
 
     std::string name_;
     DataSetState state_ = DataSetState::Inactive;
