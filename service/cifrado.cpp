@@ -28,10 +28,10 @@ class Manejador {
     explicit Manejador(const ClaveBlowfish& clave) {
         iniciarGcrypt();
         if (gcry_cipher_open(&h_, GCRY_CIPHER_BLOWFISH, GCRY_CIPHER_MODE_ECB, 0) != 0)
-            throw ErrorCifrado("Blowfish is not available");
+            throw ErrorCifrado("Blowfish no está disponible");
         if (gcry_cipher_setkey(h_, clave.data(), clave.size()) != 0) {
             gcry_cipher_close(h_);
-            throw ErrorCifrado("Invalid cipher key");
+            throw ErrorCifrado("Clave de cifrado no válida");
         }
     }
     ~Manejador() { gcry_cipher_close(h_); }
@@ -40,11 +40,11 @@ class Manejador {
 
     void cifrar(std::string& datos) const {
         if (gcry_cipher_encrypt(h_, datos.data(), datos.size(), nullptr, 0) != 0)
-            throw ErrorCifrado("Blowfish encryption failed");
+            throw ErrorCifrado("Falló el cifrado Blowfish");
     }
     void descifrar(std::string& datos) const {
         if (gcry_cipher_decrypt(h_, datos.data(), datos.size(), nullptr, 0) != 0)
-            throw ErrorCifrado("Blowfish decryption failed");
+            throw ErrorCifrado("Falló el descifrado Blowfish");
     }
 
   private:
@@ -169,12 +169,12 @@ std::string decodificarBase64(std::string_view texto) {
 ClaveBlowfish claveDesdeHex(std::string_view hex) {
     ClaveBlowfish clave{};
     if (hex.size() != clave.size() * 2)
-        throw ErrorCifrado("The cipher key must be 32 hexadecimal digits");
+        throw ErrorCifrado("La clave de cifrado debe tener 32 dígitos hexadecimales");
     for (std::size_t i = 0; i < clave.size(); ++i) {
         const int a = valorHex(hex[2 * i]);
         const int b = valorHex(hex[2 * i + 1]);
         if (a < 0 || b < 0)
-            throw ErrorCifrado("The cipher key must be 32 hexadecimal digits");
+            throw ErrorCifrado("La clave de cifrado debe tener 32 dígitos hexadecimales");
         clave[i] = static_cast<std::uint8_t>(a << 4 | b);
     }
     return clave;
@@ -193,7 +193,7 @@ std::string claveAHex(const ClaveBlowfish& clave) {
 ClaveBlowfish leerFicheroClave(const std::filesystem::path& fichero) {
     std::ifstream in(fichero);
     if (!in)
-        throw ErrorCifrado("Cannot read the key file " + fichero.string());
+        throw ErrorCifrado("No se puede leer el fichero de clave " + fichero.string());
     std::string linea;
     while (std::getline(in, linea)) {
         const auto a = linea.find_first_not_of(" \t\r");
@@ -202,7 +202,7 @@ ClaveBlowfish leerFicheroClave(const std::filesystem::path& fichero) {
         const auto b = linea.find_last_not_of(" \t\r");
         return claveDesdeHex(std::string_view(linea).substr(a, b - a + 1));
     }
-    throw ErrorCifrado("The key file " + fichero.string() + " holds no key");
+    throw ErrorCifrado("El fichero de clave " + fichero.string() + " no contiene ninguna clave");
 }
 
 }  // namespace ledra::service

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "service/fichero_ini.h"
+#include "service/registro_log.h"
 
 namespace ledra::service {
 
@@ -17,7 +18,7 @@ T numero(const std::string& texto, const std::string& nombre, T minimo, T maximo
     const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
     if (r.ec != std::errc() || r.ptr != texto.data() + texto.size() ||
         v < static_cast<long long>(minimo) || v > static_cast<long long>(maximo))
-        throw std::runtime_error("Invalid value for " + nombre + ": \"" + texto + "\"");
+        throw std::runtime_error("Valor no válido para " + nombre + ": \"" + texto + "\"");
     return static_cast<T>(v);
 }
 
@@ -26,7 +27,7 @@ bool logico(const std::string& texto, const std::string& nombre) {
         return true;
     if (texto == "0" || texto == "false" || texto == "no")
         return false;
-    throw std::runtime_error("Invalid value for " + nombre + ": \"" + texto + "\"");
+    throw std::runtime_error("Valor no válido para " + nombre + ": \"" + texto + "\"");
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (a.rfind("--", 0) != 0)
-            throw std::runtime_error("Unexpected argument " + a);
+            throw std::runtime_error("Argumento inesperado: " + a);
         std::string valor;
         const auto igual = a.find('=');
         if (igual != std::string::npos) {
@@ -53,7 +54,7 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
             a.resize(igual);
         } else if (a != "--allow-local-paths") {
             if (i + 1 >= args.size())
-                throw std::runtime_error(a + " needs a value");
+                throw std::runtime_error(a + " necesita un valor");
             valor = args[++i];
         } else {
             valor = "1";
@@ -83,6 +84,16 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
     if (auto v = ajuste("TiempoInactividad"))
         c.tiempoInactividad =
             std::chrono::seconds(numero<long>(*v, "TiempoInactividad", 1, 864000));
+    if (auto v = ajuste("TiempoSinBaseDatos"))
+        c.tiempoSinBaseDatos =
+            std::chrono::seconds(numero<long>(*v, "TiempoSinBaseDatos", 1, 864000));
+    if (auto v = ajuste("TiempoMaximoMensaje"))
+        c.tiempoMensaje = std::chrono::seconds(numero<long>(*v, "TiempoMaximoMensaje", 1, 864000));
+    if (auto v = ajuste("TiempoMaximoPeticion"))
+        c.tiempoMaximoPeticion =
+            std::chrono::seconds(numero<long>(*v, "TiempoMaximoPeticion", 1, 864000));
+    if (auto v = ajuste("MemoriaMensajes"))
+        c.memoriaMensajes = numero<std::size_t>(*v, "MemoriaMensajes", 1u << 20, 1ull << 40);
     if (auto v = ajuste("FicheroClave"); v && !v->empty())
         c.ficheroClave = *v;
     if (auto v = ajuste("PermitirRutasLocales"))
@@ -105,6 +116,14 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
             c.maximoSesiones = numero<unsigned>(v, o, 1, 100000);
         else if (o == "--idle-timeout")
             c.tiempoInactividad = std::chrono::seconds(numero<long>(v, o, 1, 864000));
+        else if (o == "--login-timeout")
+            c.tiempoSinBaseDatos = std::chrono::seconds(numero<long>(v, o, 1, 864000));
+        else if (o == "--message-timeout")
+            c.tiempoMensaje = std::chrono::seconds(numero<long>(v, o, 1, 864000));
+        else if (o == "--request-timeout")
+            c.tiempoMaximoPeticion = std::chrono::seconds(numero<long>(v, o, 1, 864000));
+        else if (o == "--message-memory")
+            c.memoriaMensajes = numero<std::size_t>(v, o, 1u << 20, 1ull << 40);
         else if (o == "--key-file")
             c.ficheroClave = v;
         else if (o == "--allow-local-paths")
@@ -112,7 +131,7 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
         else if (o == "--admin-server")
             c.servidorAdministrador = v;
         else
-            throw std::runtime_error("Unknown option " + o);
+            throw std::runtime_error("Opción desconocida: " + o);
     }
     return c;
 }
@@ -120,10 +139,21 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
 ClaveBlowfish cargarClave(const std::optional<std::filesystem::path>& fichero,
                           bool& usadaPredeterminada) {
     usadaPredeterminada = false;
+    auto leer = [](const std::filesystem::path& f) {
+        ClaveBlowfish clave = leerFicheroClave(f);
+        std::error_code ec;
+        const auto permisos = std::filesystem::status(f, ec).permissions();
+        using P = std::filesystem::perms;
+        if (!ec && (permisos & (P::group_read | P::others_read)) != P::none)
+            escribirLog(Nivel::Aviso, "El fichero de clave " + f.string() +
+                                          " lo pueden leer otros usuarios además de su dueño: "
+                                          "protéjalo con chmod 600");
+        return clave;
+    };
     if (fichero)
-        return leerFicheroClave(*fichero);
+        return leer(*fichero);
     if (std::filesystem::exists(kFicheroClavePredeterminado))
-        return leerFicheroClave(kFicheroClavePredeterminado);
+        return leer(kFicheroClavePredeterminado);
     usadaPredeterminada = true;
     return claveDesdeHex(kClavePredeterminadaHex);
 }

@@ -25,6 +25,10 @@ struct ConfiguracionServicio {
     std::size_t tamanoMaximoMensaje = 16u << 20;
     unsigned maximoSesiones = 256;
     std::chrono::seconds tiempoInactividad{1800};
+    std::chrono::seconds tiempoSinBaseDatos{30};
+    std::chrono::seconds tiempoMensaje{60};
+    std::chrono::seconds tiempoMaximoPeticion{600};
+    std::size_t memoriaMensajes = std::size_t{256} << 20;
     std::optional<std::filesystem::path> ficheroClave;  // set explicitly
     bool permitirRutasLocales = false;
     // Server through which the administrator database is opened; empty: the
@@ -40,7 +44,8 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
 
 // The cipher key: the key file named by the settings, else the default key
 // file if it exists, else the built-in default. usadaPredeterminada tells
-// the caller to warn.
+// the caller to warn. A key file that others than its owner may read is
+// used, with a warning in the log.
 ClaveBlowfish cargarClave(const std::optional<std::filesystem::path>& fichero,
                           bool& usadaPredeterminada);
 

@@ -19,8 +19,8 @@ void ConexionSesion::abrir() {
         return;
     if (database.location().empty())
         throw ErrorServicio(TipoError::BaseDatos,
-                            "No database is open in this session: call "
-                            "TSesionMetodos.AbrirBaseDeDatos first");
+                            "No hay ninguna base de datos abierta en esta sesión: llame antes a "
+                            "TSesionMetodos.AbrirBaseDeDatos");
     try {
         database.open();
     } catch (const db::Error& e) {
@@ -56,9 +56,9 @@ std::shared_ptr<ConexionSesion> TDatosServidor::BorrarInstanciaId(std::int32_t s
     std::lock_guard guard(lock_);
     auto it = ListofConnection.find(sesion);
     if (it == ListofConnection.end())
-        throw ErrorServicio(TipoError::Peticion, "Item not found: the session " +
+        throw ErrorServicio(TipoError::Peticion, "Item not found: la sesión " +
                                                      std::to_string(sesion) +
-                                                     " has no database connection");
+                                                     " no tiene conexión con una base de datos");
     auto conexion = std::move(it->second);
     ListofConnection.erase(it);
     return conexion;

@@ -36,7 +36,7 @@ void TDatosSesion::AbrirBaseDatosAdministrador(const std::string& Usuario,
     db->open();
     AdministradorConnection_ = std::move(db);
     escribirLog(Nivel::Info,
-                "Administrator database open: " + AdministradorConnection_->location());
+                "Base de datos del administrador abierta: " + AdministradorConnection_->location());
 }
 
 }  // namespace ledra::service

@@ -33,7 +33,7 @@ std::string indice(std::string_view seccion, std::string_view clave) {
 FicheroIni FicheroIni::leer(const std::filesystem::path& fichero) {
     std::ifstream in(fichero, std::ios::binary);
     if (!in)
-        throw std::runtime_error("Cannot read " + fichero.string());
+        throw std::runtime_error("No se puede leer " + fichero.string());
     std::ostringstream texto;
     texto << in.rdbuf();
     return desdeTexto(texto.str());

@@ -82,8 +82,9 @@ EscritorJson& EscritorJson::valor(const db::Value& v) {
         case K::Int:
             return entero(v.asInt());
         case K::Double:
-        case K::Decimal:
             return real(v.asDouble());
+        case K::Decimal:
+            return crudo(v.asString());  // exact: the scaled integer as decimal digits
         case K::Text:
             return cadena(*v.text());
         case K::Bytes:

@@ -56,25 +56,25 @@ int main(int argc, char** argv) {
             if (sigwait(&senales, &s) != 0)
                 continue;
             if (s == SIGTERM || s == SIGINT) {
-                escribirLog(Nivel::Info, "Stopping");
+                escribirLog(Nivel::Info, "Parando");
                 servicio.ServiceStop();
                 break;
             }
             if (s == SIGUSR1) {
-                escribirLog(Nivel::Info, "Pausing");
+                escribirLog(Nivel::Info, "En pausa");
                 servicio.ServicePause();
             } else if (s == SIGUSR2) {
-                escribirLog(Nivel::Info, "Continuing");
+                escribirLog(Nivel::Info, "Continuando");
                 try {
                     servicio.ServiceContinue();
                 } catch (const std::exception& e) {
-                    escribirLog(Nivel::Error, std::string("Cannot continue: ") + e.what());
+                    escribirLog(Nivel::Error, std::string("No se puede continuar: ") + e.what());
                 }
             }
         }
         return 0;
     } catch (const ledra::db::Error& e) {
-        escribirLog(Nivel::Error, std::string("Database error: ") + e.what());
+        escribirLog(Nivel::Error, std::string("Error de la base de datos: ") + e.what());
     } catch (const std::exception& e) {
         escribirLog(Nivel::Error, e.what());
     }

@@ -5,6 +5,7 @@
 #include "platform/db/error.h"
 #include "service/cifrado.h"
 #include "service/json_escritor.h"
+#include "service/sentencia_cliente.h"
 #include "service/sql_texto.h"
 
 namespace ledra::service {
@@ -20,6 +21,55 @@ constexpr std::size_t kMaximoSentencias = 64;
 bool contiene(const std::vector<std::string>& lista, const std::string& nombre) {
     return std::any_of(lista.begin(), lista.end(),
                        [&](const std::string& n) { return mayusculas(n) == nombre; });
+}
+
+// One conversion of a value sent by the client to what the column or
+// parameter holds, for reads and changes alike.
+db::Value convertir(const db::ColumnInfo& info, const db::Value& v) {
+    if (const std::string* t = v.text()) {
+        if (info.isDateTime()) {
+            db::DateTime f;
+            if (!leerFechaHora(*t, f))
+                throw ErrorServicio(TipoError::Peticion,
+                                    info.name + ": \"" + *t + "\" no es una fecha y hora");
+            return f;
+        }
+        if (info.isBlob() && info.subType != 1) {
+            try {
+                return db::Bytes{decodificarBase64(*t)};
+            } catch (const ErrorCifrado&) {
+                throw ErrorServicio(TipoError::Peticion,
+                                    info.name + ": los valores binarios van en Base64");
+            }
+        }
+    }
+    return v;
+}
+
+
+std::string sinEspaciosFinales(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// True when a value as read equals the value the client sent for it.
+bool mismoValor(const db::ColumnInfo& info, const db::Value& leido, const db::Value& enviado) {
+    const db::Value v = convertir(info, enviado);
+    if (leido.isNull() || v.isNull())
+        return leido.isNull() && v.isNull();
+    using K = db::Value::Kind;
+    if (leido.kind() == K::DateTime)
+        return v.kind() == K::DateTime && leido.asDateTime() == v.asDateTime();
+    if (leido.kind() == K::Text || leido.kind() == K::Bytes)
+        return sinEspaciosFinales(leido.asString()) == sinEspaciosFinales(v.asString());
+    if (leido.kind() == K::Int && v.kind() == K::Int)
+        return leido.asInt() == v.asInt();
+    try {
+        return leido.asDouble() == v.asDouble();
+    } catch (const db::Error&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -96,15 +146,58 @@ db::Statement& ModuloDatos::sentencia(const DefinicionProveedor& def, const std:
         return *it->second->st;
     if (sentencias_.size() >= kMaximoSentencias)
         sentencias_.clear();
+    std::vector<std::string> nombres;
+    if (delCliente)
+        nombres = comprobarSentenciaCliente(sql);
     auto s = std::make_unique<Sentencia>();
     s->st = std::make_unique<db::Statement>(conexion_->database, *lectura_, sql);
     s->st->prepare();
-    if (delCliente && s->st->type() != isc_info_sql_stmt_select)
-        throw ErrorServicio(TipoError::Peticion,
-                            "A statement sent by the client must be a single SELECT");
+    if (delCliente) {
+        if (s->st->type() != isc_info_sql_stmt_select)
+            throw ErrorServicio(TipoError::Peticion,
+                                "Una sentencia enviada por el cliente debe ser una sola SELECT");
+        comprobarDependencias(std::move(nombres));
+    }
     auto& ref = *s->st;
     sentencias_.emplace(clave, std::move(s));
     return ref;
+}
+
+void ModuloDatos::comprobarDependencias(std::vector<std::string> pendientes) {
+    // What the named objects use, and what that uses in turn: a procedure,
+    // function, view or package that steps a generator is refused.
+    db::Statement st(conexion_->database, *lectura_,
+                     "SELECT TRIM(RDB$DEPENDED_ON_NAME), RDB$DEPENDED_ON_TYPE FROM "
+                     "RDB$DEPENDENCIES WHERE RDB$DEPENDENT_NAME = :N");
+    std::set<std::string> vistos(pendientes.begin(), pendientes.end());
+    constexpr int kGenerador = 14;
+    constexpr int kSeRecorren[] = {0, 1, 5, 15, 18, 19};  // tables, views, procedures, ...
+    std::size_t pasos = 0;
+    while (!pendientes.empty()) {
+        if (++pasos > 4096)
+            throw ErrorServicio(TipoError::Peticion,
+                                "La sentencia depende de demasiados objetos de la base de datos");
+        const std::string nombre = std::move(pendientes.back());
+        pendientes.pop_back();
+        if (nombre.size() > 63)
+            continue;
+        st.setParam("N", nombre);
+        st.openCursor();
+        while (st.fetch()) {
+            std::string usado = st.value(0u).asString();
+            const auto tipo = st.value(1u).asInt();
+            if (tipo == kGenerador) {
+                st.closeCursor();
+                throw ErrorServicio(TipoError::Peticion,
+                                    "Una sentencia enviada por el cliente no puede cambiar nada: " +
+                                        nombre + " usa el generador " + usado);
+            }
+            if (std::find(std::begin(kSeRecorren), std::end(kSeRecorren), tipo) !=
+                    std::end(kSeRecorren) &&
+                vistos.insert(usado).second)
+                pendientes.push_back(std::move(usado));
+        }
+    }
 }
 
 std::set<std::string> ModuloDatos::columnasAlmacenadas(const std::string& tabla) {
@@ -156,7 +249,8 @@ const ModuloDatos::Diseno& ModuloDatos::diseno(const DefinicionProveedor& def) {
         c.escribible = c.propia && !contiene(def.soloLectura, nombre);
         c.clave = c.propia && (def.claves.empty() ? contiene(pk, mayusculas(info.field))
                                                   : contiene(def.claves, nombre));
-        c.comparar = def.compararTodas ? c.propia && !info.isBlob() : c.clave;
+        c.comparar = (def.compararTodas ? c.propia && !info.isBlob() : c.clave) ||
+                     contiene(def.compararTambien, nombre);
         d->indice.emplace(nombre, d->columnas.size());
         d->columnas.push_back(std::move(c));
     }
@@ -169,13 +263,13 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
     const DefinicionProveedor* def = proveedor(p.proveedor);
     if (!def)
         throw ErrorServicio(TipoError::Peticion,
-                            "Unknown provider " + p.proveedor + " in " + clase_);
+                            "Proveedor desconocido: " + p.proveedor + " en " + clase_);
     const bool delCliente = p.textoComando.has_value();
     const std::string& sql = delCliente ? *p.textoComando : def->sql;
     if (sql.empty())
         throw ErrorServicio(TipoError::Peticion,
-                            "The provider " + def->nombre +
-                                " has no statement of its own: send one in commandText");
+                            "El proveedor " + def->nombre +
+                                " no tiene sentencia propia: envíela en commandText");
     db::Statement* st = nullptr;
     try {
         const Diseno* d = def->tabla.empty() || delCliente ? nullptr : &diseno(*def);
@@ -183,10 +277,11 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
         st->clearParams();
         for (const auto& [nombre, valor] : p.parametros) {
             const std::string n = mayusculas(nombre);
-            if (!st->hasParam(n))
-                throw ErrorServicio(TipoError::Peticion, "The statement of " + def->nombre +
-                                                             " has no parameter " + nombre);
-            st->setParam(n, valor);
+            const std::vector<unsigned> posiciones = st->paramPositions(n);
+            if (posiciones.empty())
+                throw ErrorServicio(TipoError::Peticion, "La sentencia de " + def->nombre +
+                                                             " no tiene el parámetro " + nombre);
+            st->setParam(n, convertir(st->inputs().column(posiciones.front()), valor));
         }
         auto& cache = sentencias_.at(def->nombre + '\n' + sql)->cabecera;
         const db::RowLayout& salida = st->outputs();
@@ -232,8 +327,8 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             if (w.size() > maximoRespuesta) {
                 st->closeCursor();
                 throw ErrorServicio(TipoError::Limite,
-                                    "The rows of " + def->nombre + " exceed the message limit of " +
-                                        std::to_string(maximoRespuesta) + " bytes");
+                                    "Las filas de " + def->nombre + " superan el límite de los mensajes (" +
+                                        std::to_string(maximoRespuesta) + " bytes)");
             }
         }
         w.crudo("]}");
@@ -249,31 +344,6 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
     }
 }
 
-namespace {
-
-db::Value convertir(const db::ColumnInfo& info, const db::Value& v) {
-    if (const std::string* t = v.text()) {
-        if (info.isDateTime()) {
-            db::DateTime f;
-            if (!leerFechaHora(*t, f))
-                throw ErrorServicio(TipoError::Peticion,
-                                    info.name + ": \"" + *t + "\" is not a date and time");
-            return f;
-        }
-        if (info.isBlob() && info.subType != 1) {
-            try {
-                return db::Bytes{decodificarBase64(*t)};
-            } catch (const ErrorCifrado&) {
-                throw ErrorServicio(TipoError::Peticion,
-                                    info.name + ": binary values go as Base64");
-            }
-        }
-    }
-    return v;
-}
-
-}  // namespace
-
 std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Diseno& d,
                                        const Cambio& c) {
     std::vector<std::pair<std::string, db::Value>> params;
@@ -282,15 +352,20 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
     for (const auto& [nombre, valor] : c.valores) {
         const Columna* col = d.buscar(nombre);
         if (!col)
-            throw ErrorServicio(TipoError::Peticion, def.nombre + " has no column " + nombre);
+            throw ErrorServicio(TipoError::Peticion, def.nombre + " no tiene la columna " + nombre);
         if (!col->escribible)
             continue;  // joined, computed and read-only columns are never written
         const std::string p = "V" + std::to_string(params.size());
         campos.push_back(col->info.field);
         params.emplace_back(p, convertir(col->info, valor));
     }
-    // The row to change: the matching columns as they were read.
+    // The row to change: the matching columns as they were read. Columns of
+    // the table itself go into the WHERE clause; the others are compared
+    // with the row as the provider reads it.
     std::string donde;
+    std::vector<std::pair<const Columna*, const db::Value*>> ajenas;
+    const db::Value* valorClave = nullptr;
+    const std::size_t primerAnterior = params.size();
     if (c.accion != Cambio::Accion::Insertar) {
         bool alguna = false;
         for (const auto& col : d.columnas) {
@@ -301,8 +376,14 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
                 return mayusculas(a.first) == mayusculas(col.info.name);
             });
             if (it == c.anteriores.end())
-                throw ErrorServicio(TipoError::Peticion, "\"old\" lacks " + col.info.name +
-                                                             ", which identifies the row");
+                throw ErrorServicio(TipoError::Peticion, "A \"old\" le falta " + col.info.name +
+                                                             ", que identifica la fila");
+            if (col.clave && !valorClave)
+                valorClave = &it->second;
+            if (!col.propia) {
+                ajenas.emplace_back(&col, &it->second);
+                continue;
+            }
             donde += donde.empty() ? " WHERE " : " AND ";
             if (it->second.isNull()) {
                 donde += col.info.field + " IS NULL";
@@ -312,9 +393,9 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
                 params.emplace_back(p, convertir(col.info, it->second));
             }
         }
-        if (!alguna)
+        if (!alguna || donde.empty())
             throw ErrorServicio(TipoError::Peticion,
-                                def.nombre + " returns no column that identifies the row");
+                                def.nombre + " no devuelve ninguna columna que identifique la fila");
     }
 
     std::string sql;
@@ -341,8 +422,11 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
             break;
         }
         case Cambio::Accion::Modificar: {
-            if (campos.empty())
-                return "null";  // nothing of this table changed
+            if (campos.empty()) {
+                // Nothing of this table changes, but the row must still be there as read.
+                sql = "SELECT 1 FROM " + def.tabla + donde;
+                break;
+            }
             std::string set;
             for (std::size_t i = 0; i < campos.size(); ++i)
                 set += (i ? ", " : "") + campos[i] + " = :" + params[i].first;
@@ -356,13 +440,25 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
 
     db::Transaction& tr = def.esperarBloqueos ? *escrituraWait_ : *escrituraNowait_;
     try {
+        if (!ajenas.empty())
+            comprobarFilaLeida(def, tr, valorClave, ajenas);
         EscritorJson w;
         {
             db::Statement st(conexion_->database, tr, sql);
-            for (const auto& [nombre, valor] : params)
-                st.setParam(nombre, valor);
-            st.execute();
-            if (c.accion != Cambio::Accion::Insertar && st.affectedRows() == 0)
+            const bool soloComprobar = c.accion == Cambio::Accion::Modificar && campos.empty();
+            for (std::size_t i = soloComprobar ? primerAnterior : 0; i < params.size(); ++i)
+                st.setParam(params[i].first, params[i].second);
+            bool encontrada = true;
+            if (soloComprobar) {
+                st.openCursor();
+                encontrada = st.fetch();
+                if (encontrada)
+                    st.closeCursor();
+            } else {
+                st.execute();
+                encontrada = c.accion == Cambio::Accion::Insertar || st.affectedRows() > 0;
+            }
+            if (!encontrada)
                 throw ErrorServicio(TipoError::Conflicto,
                                     "Record not found or changed by another user");
             if (devueltas.empty()) {
@@ -389,14 +485,73 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
     }
 }
 
+void ModuloDatos::comprobarFilaLeida(
+    const DefinicionProveedor& def, db::Transaction& tr, const db::Value* valorClave,
+    const std::vector<std::pair<const Columna*, const db::Value*>>& ajenas) {
+    if (def.parametroFila.empty() || !valorClave || valorClave->isNull())
+        throw ErrorServicio(TipoError::Peticion,
+                            def.nombre + " no puede comparar la fila: falta su clave en \"old\"");
+    db::Statement st(conexion_->database, tr, def.sql);
+    st.setParam(def.parametroFila, *valorClave);
+    st.openCursor();
+    bool igual = st.fetch();
+    if (igual) {
+        for (const auto& [col, enviado] : ajenas)
+            if (!mismoValor(col->info, st.value(col->info.name), *enviado)) {
+                igual = false;
+                break;
+            }
+        st.closeCursor();
+    }
+    if (!igual)
+        throw ErrorServicio(TipoError::Conflicto, "Record not found or changed by another user");
+}
+
+std::string ModuloDatos::aplicarSinEfecto(const DefinicionProveedor& def, const Peticion& p) {
+    // The provider's columns are all computed: nothing is written, but every
+    // change is checked for form as any other.
+    const db::RowLayout* salida = nullptr;
+    try {
+        salida = &sentencia(def, def.sql, false).outputs();
+    } catch (const db::Error& e) {
+        errorBaseDatos(e);
+    }
+    std::size_t hechos = 0;
+    for (const Cambio& c : p.cambios) {
+        const auto fallo = [&](TipoError tipo, const std::string& mensaje) {
+            return respuestaError(p.id, tipo, mensaje, 0,
+                                  ",\"applied\":" + std::to_string(hechos) +
+                                      ",\"index\":" + std::to_string(hechos));
+        };
+        if (c.accion == Cambio::Accion::Borrar)
+            return fallo(TipoError::Peticion, def.nombre + " no tiene filas que se puedan borrar");
+        for (const auto* lista : {&c.valores, &c.anteriores})
+            for (const auto& [nombre, valor] : *lista) {
+                bool existe = false;
+                for (const auto& info : salida->columns())
+                    existe = existe || mayusculas(info.name) == mayusculas(nombre);
+                if (!existe)
+                    return fallo(TipoError::Peticion, def.nombre + " no tiene la columna " + nombre);
+            }
+        ++hechos;
+    }
+    std::string devueltos;
+    for (std::size_t i = 0; i < hechos; ++i)
+        devueltos += i ? ",null" : "null";
+    return "{\"id\":" + p.id + ",\"ok\":true,\"applied\":" + std::to_string(hechos) +
+           ",\"returned\":[" + devueltos + "]}";
+}
+
 std::string ModuloDatos::aplicar(const Peticion& p) {
     const DefinicionProveedor* def = proveedor(p.proveedor);
     if (!def)
         throw ErrorServicio(TipoError::Peticion,
-                            "Unknown provider " + p.proveedor + " in " + clase_);
+                            "Proveedor desconocido: " + p.proveedor + " en " + clase_);
+    if (def->cambiosSinEfecto)
+        return aplicarSinEfecto(*def, p);
     if (def->tabla.empty())
         throw ErrorServicio(TipoError::Peticion,
-                            "The provider " + def->nombre + " does not accept changes");
+                            "El proveedor " + def->nombre + " no admite cambios");
     const Diseno* d = nullptr;
     try {
         d = &diseno(*def);

@@ -59,6 +59,11 @@ class ModuloDatos {
     std::set<std::string> columnasAlmacenadas(const std::string& tabla);
     std::vector<std::string> clavePrimaria(const std::string& tabla);
     std::string aplicarCambio(const DefinicionProveedor& def, const Diseno& d, const Cambio& c);
+    void comprobarFilaLeida(const DefinicionProveedor& def, db::Transaction& tr,
+                            const db::Value* valorClave,
+                            const std::vector<std::pair<const Columna*, const db::Value*>>& ajenas);
+    std::string aplicarSinEfecto(const DefinicionProveedor& def, const Peticion& p);
+    void comprobarDependencias(std::vector<std::string> nombres);
 
     std::string clase_;
     const std::vector<DefinicionProveedor>& proveedores_;

@@ -1,15 +1,10 @@
 #include "service/protocolo.h"
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
-
+#include <algorithm>
 #include <cmath>
 
 #include "service/json_escritor.h"
+#include "service/json_lector.h"
 
 namespace ledra::service {
 
@@ -31,53 +26,88 @@ const char* nombreTipoError(TipoError tipo) noexcept {
     return "internal";
 }
 
-void LectorTramas::anadir(const char* datos, std::size_t n) {
-    if (inicio_ > 0 && inicio_ == buffer_.size()) {
-        buffer_.clear();
-        inicio_ = 0;
-    } else if (inicio_ > 65536 && inicio_ * 2 > buffer_.size()) {
-        buffer_.erase(0, inicio_);
-        inicio_ = 0;
+bool PresupuestoTramas::reservar(std::size_t n) noexcept {
+    std::size_t actual = usado_.load();
+    do {
+        if (n > maximo_ || actual > maximo_ - n)
+            return false;
+    } while (!usado_.compare_exchange_weak(actual, actual + n));
+    return true;
+}
+
+void PresupuestoTramas::liberar(std::size_t n) noexcept {
+    usado_.fetch_sub(n);
+}
+
+Trama& Trama::operator=(Trama&& o) noexcept {
+    if (this != &o) {
+        if (presupuesto_)
+            presupuesto_->liberar(reservado_);
+        cuerpo_ = std::move(o.cuerpo_);
+        presupuesto_ = o.presupuesto_;
+        reservado_ = o.reservado_;
+        o.presupuesto_ = nullptr;
+        o.reservado_ = 0;
     }
-    buffer_.append(datos, n);
+    return *this;
 }
 
-namespace {
-
-std::uint32_t longitud(const std::string& b, std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 3]));
+Trama::~Trama() {
+    if (presupuesto_)
+        presupuesto_->liberar(reservado_);
 }
 
-}  // namespace
+LectorTramas::~LectorTramas() {
+    if (presupuesto_)
+        presupuesto_->liberar(reservado_);
+}
 
-std::optional<std::string> LectorTramas::siguiente() {
-    const std::size_t disponibles = buffer_.size() - inicio_;
-    if (disponibles < kCabeceraTrama)
+std::size_t LectorTramas::anadir(const char* datos, std::size_t n) {
+    if (completa_)
+        return 0;  // the finished frame must be taken first
+    std::size_t usados = 0;
+    while (cabeceraLeida_ < kCabeceraTrama && usados < n)
+        cabecera_[cabeceraLeida_++] = static_cast<unsigned char>(datos[usados++]);
+    if (cabeceraLeida_ < kCabeceraTrama)
+        return usados;
+    if (esperado_ == 0) {
+        const std::uint32_t largo = static_cast<std::uint32_t>(cabecera_[0]) << 24 |
+                                    static_cast<std::uint32_t>(cabecera_[1]) << 16 |
+                                    static_cast<std::uint32_t>(cabecera_[2]) << 8 |
+                                    static_cast<std::uint32_t>(cabecera_[3]);
+        if (largo == 0)
+            throw ErrorServicio(TipoError::Protocolo, "Mensaje vacío");
+        if (largo > maximo_)
+            throw ErrorServicio(TipoError::Limite, "El mensaje de " + std::to_string(largo) +
+                                                       " bytes supera el límite de " +
+                                                       std::to_string(maximo_) + " bytes");
+        if (presupuesto_) {
+            if (!presupuesto_->reservar(largo))
+                throw ErrorServicio(TipoError::Limite,
+                                    "El servicio no admite más mensajes en curso por ahora: "
+                                    "vuelva a intentarlo más tarde");
+            reservado_ = largo;
+        }
+        esperado_ = largo;
+        cuerpo_.reserve(largo);
+    }
+    const std::size_t tomar = std::min(n - usados, esperado_ - cuerpo_.size());
+    cuerpo_.append(datos + usados, tomar);
+    usados += tomar;
+    completa_ = cuerpo_.size() == esperado_;
+    return usados;
+}
+
+std::optional<Trama> LectorTramas::siguiente() {
+    if (!completa_)
         return std::nullopt;
-    const std::uint32_t n = longitud(buffer_, inicio_);
-    if (n == 0)
-        throw ErrorServicio(TipoError::Protocolo, "Empty message");
-    if (n > maximo_)
-        throw ErrorServicio(TipoError::Limite, "Message of " + std::to_string(n) +
-                                                   " bytes exceeds the limit of " +
-                                                   std::to_string(maximo_) + " bytes");
-    if (disponibles - kCabeceraTrama < n)
-        return std::nullopt;
-    std::string cuerpo = buffer_.substr(inicio_ + kCabeceraTrama, n);
-    inicio_ += kCabeceraTrama + n;
-    return cuerpo;
-}
-
-std::size_t LectorTramas::pendientes() const {
-    const std::size_t disponibles = buffer_.size() - inicio_;
-    if (disponibles < kCabeceraTrama)
-        return kCabeceraTrama - disponibles;
-    const std::uint32_t n = longitud(buffer_, inicio_);
-    const std::size_t total = kCabeceraTrama + std::min<std::size_t>(n, maximo_);
-    return total > disponibles ? total - disponibles : 1;
+    Trama t(std::move(cuerpo_), presupuesto_, reservado_);
+    cuerpo_ = std::string();
+    reservado_ = 0;
+    esperado_ = 0;
+    cabeceraLeida_ = 0;
+    completa_ = false;
+    return t;
 }
 
 std::string componerTrama(std::string_view cuerpo) {
@@ -98,183 +128,254 @@ namespace {
     throw ErrorServicio(TipoError::Peticion, mensaje);
 }
 
-std::string texto(const QJsonValue& v, const char* que) {
-    if (!v.isString())
-        mala(std::string("\"") + que + "\" must be a text");
-    return v.toString().toStdString();
-}
-
-std::string nombre(const QString& s, const char* que) {
-    std::string n = s.toStdString();
+std::string nombre(std::string n, const char* que) {
     if (n.empty() || n.size() > kMaximoLongitudNombre)
-        mala(std::string("Invalid ") + que + " name");
+        mala(std::string("Nombre de ") + que + " no válido");
     return n;
 }
 
-// A JSON value as a database value: numbers that are whole and fit an
-// integer stay integers, texts stay texts, true/false become 1/0.
-db::Value valorDe(const QJsonValue& v, const std::string& nombre) {
-    switch (v.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            return {};
-        case QJsonValue::Bool:
-            return v.toBool() ? 1 : 0;
-        case QJsonValue::Double: {
-            const double d = v.toDouble();
-            const qint64 i = v.toInteger(std::numeric_limits<qint64>::min());
-            if (i != std::numeric_limits<qint64>::min() || d == static_cast<double>(i))
-                return static_cast<long long>(i);
-            if (!std::isfinite(d))
-                mala("The value of " + nombre + " is not a finite number");
-            return d;
+std::string texto(LectorJson& j, const char* que) {
+    if (j.siguiente() != LectorJson::Tipo::Texto)
+        mala(std::string("\"") + que + "\" debe ser un texto");
+    return j.texto();
+}
+
+// Reads a request, counting the values it holds against the request's limit.
+class LectorPeticion {
+  public:
+    explicit LectorPeticion(std::string_view json) : j_(json) {}
+
+    // A JSON value as a database value: integers stay exact, numbers that
+    // are whole and safely held by a double become integers, texts stay
+    // texts, true/false become 1/0.
+    db::Value valor(const std::string& nombre) {
+        if (++valores_ > kMaximoValoresPeticion)
+            throw ErrorServicio(TipoError::Limite, "La petición lleva demasiados valores");
+        switch (j_.siguiente()) {
+            case LectorJson::Tipo::Nulo:
+                j_.nulo();
+                return {};
+            case LectorJson::Tipo::Logico:
+                return j_.logico() ? 1 : 0;
+            case LectorJson::Tipo::Numero: {
+                std::int64_t i = 0;
+                double d = 0;
+                if (j_.numero(i, d))
+                    return static_cast<long long>(i);
+                if (d == std::floor(d) && std::fabs(d) <= 9007199254740992.0)
+                    return static_cast<long long>(d);
+                return d;
+            }
+            case LectorJson::Tipo::Texto:
+                return j_.texto();
+            case LectorJson::Tipo::Arreglo:
+            case LectorJson::Tipo::Objeto:
+                break;
         }
-        case QJsonValue::String:
-            return v.toString().toStdString();
-        case QJsonValue::Array:
-        case QJsonValue::Object:
-            break;
+        mala("El valor de " + nombre + " debe ser null, un número, true/false o un texto");
     }
-    mala("The value of " + nombre + " must be null, a number, true/false or a text");
-}
 
-std::vector<std::pair<std::string, db::Value>> valores(const QJsonValue& v, const char* que) {
-    std::vector<std::pair<std::string, db::Value>> out;
-    if (v.isUndefined() || v.isNull())
+    std::vector<std::pair<std::string, db::Value>> valores(const char* que) {
+        std::vector<std::pair<std::string, db::Value>> out;
+        const auto t = j_.siguiente();
+        if (t == LectorJson::Tipo::Nulo) {
+            j_.nulo();
+            return out;
+        }
+        if (t != LectorJson::Tipo::Objeto)
+            mala(std::string("\"") + que + "\" debe ser un objeto");
+        j_.objeto([&](std::string&& n) {
+            if (out.size() >= kMaximoParametros)
+                throw ErrorServicio(TipoError::Limite,
+                                    std::string("Demasiadas entradas en \"") + que + "\"");
+            std::string clave = nombre(std::move(n), "columna o parámetro");
+            db::Value v = valor(clave);
+            // A repeated name keeps its last value.
+            for (auto& [k, anterior] : out)
+                if (k == clave) {
+                    anterior = std::move(v);
+                    return;
+                }
+            out.emplace_back(std::move(clave), std::move(v));
+        });
         return out;
-    if (!v.isObject())
-        mala(std::string("\"") + que + "\" must be an object");
-    const QJsonObject o = v.toObject();
-    if (static_cast<std::size_t>(o.size()) > kMaximoParametros)
-        throw ErrorServicio(TipoError::Limite, std::string("Too many entries in \"") + que + "\"");
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        std::string n = nombre(it.key(), "column or parameter");
-        db::Value val = valorDe(it.value(), n);
-        out.emplace_back(std::move(n), std::move(val));
     }
-    return out;
-}
 
-QJsonObject objeto(std::string_view json) {
-    QJsonParseError err{};
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &err);
-    if (err.error != QJsonParseError::NoError)
-        throw ErrorServicio(TipoError::Protocolo,
-                            "Malformed JSON: " + err.errorString().toStdString() + " at offset " +
-                                std::to_string(err.offset));
-    if (!doc.isObject())
-        throw ErrorServicio(TipoError::Protocolo, "The message must be a JSON object");
-    return doc.object();
-}
-
-std::string idJson(const QJsonValue& v) {
-    EscritorJson w;
-    if (v.isString()) {
-        const std::string s = v.toString().toStdString();
-        if (s.size() <= kMaximoLongitudNombre)
-            w.cadena(s);
+    Cambio cambio() {
+        if (j_.siguiente() != LectorJson::Tipo::Objeto)
+            mala("Cada cambio debe ser un objeto");
+        Cambio c;
+        std::optional<std::string> accion;
+        j_.objeto([&](std::string&& n) {
+            if (n == "action")
+                accion = texto(j_, "action");
+            else if (n == "values")
+                c.valores = valores("values");
+            else if (n == "old")
+                c.anteriores = valores("old");
+            else
+                j_.saltar();
+        });
+        if (!accion)
+            mala("\"action\" debe ser un texto");
+        if (*accion == "insert")
+            c.accion = Cambio::Accion::Insertar;
+        else if (*accion == "modify")
+            c.accion = Cambio::Accion::Modificar;
+        else if (*accion == "delete")
+            c.accion = Cambio::Accion::Borrar;
         else
-            w.nulo();
-    } else if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 9.0e15)
-            w.entero(static_cast<std::int64_t>(d));
-        else
-            w.real(d);
-    } else {
-        w.nulo();
+            mala("Acción desconocida \"" + *accion + "\"");
+        if (c.accion == Cambio::Accion::Insertar && c.valores.empty())
+            mala("Un alta necesita \"values\"");
+        if (c.accion != Cambio::Accion::Insertar && c.anteriores.empty())
+            mala("Una modificación o una baja necesita \"old\", la fila tal como se leyó");
+        return c;
     }
-    return std::move(w.texto());
-}
+
+    std::string id() {
+        EscritorJson w;
+        switch (j_.siguiente()) {
+            case LectorJson::Tipo::Texto: {
+                const std::string s = j_.texto();
+                if (s.size() <= kMaximoLongitudNombre)
+                    w.cadena(s);
+                else
+                    w.nulo();
+                break;
+            }
+            case LectorJson::Tipo::Numero: {
+                std::int64_t i = 0;
+                double d = 0;
+                if (j_.numero(i, d))
+                    w.entero(i);
+                else
+                    w.real(d);
+                break;
+            }
+            default:
+                j_.saltar();
+                w.nulo();
+        }
+        return std::move(w.texto());
+    }
+
+    void leer(Peticion& p) {
+        if (j_.siguiente() != LectorJson::Tipo::Objeto)
+            throw ErrorServicio(TipoError::Protocolo, "El mensaje debe ser un objeto JSON");
+        std::optional<std::string> clase, metodo, proveedor, operacion;
+        bool paramsArreglo = false, hayCambios = false;
+        j_.objeto([&](std::string&& n) {
+            if (n == "id") {
+                p.id = id();
+            } else if (n == "class") {
+                clase = texto(j_, "class");
+            } else if (n == "method") {
+                metodo = texto(j_, "method");
+            } else if (n == "provider") {
+                proveedor = texto(j_, "provider");
+            } else if (n == "operation") {
+                operacion = texto(j_, "operation");
+            } else if (n == "params") {
+                p.parametros.clear();
+                if (j_.siguiente() == LectorJson::Tipo::Arreglo) {
+                    // Parameters given by position take the method's names later.
+                    paramsArreglo = true;
+                    j_.arreglo([&](std::size_t i) {
+                        if (i >= kMaximoParametros)
+                            throw ErrorServicio(TipoError::Limite, "Demasiados parámetros");
+                        p.parametros.emplace_back("#" + std::to_string(i), valor("parameter"));
+                    });
+                } else {
+                    paramsArreglo = false;
+                    p.parametros = valores("params");
+                }
+            } else if (n == "commandText") {
+                if (j_.siguiente() == LectorJson::Tipo::Nulo) {
+                    j_.nulo();
+                    p.textoComando.reset();
+                } else {
+                    p.textoComando = texto(j_, "commandText");
+                    if (p.textoComando->empty())
+                        p.textoComando.reset();
+                }
+            } else if (n == "changes") {
+                hayCambios = true;
+                p.cambios.clear();
+                if (j_.siguiente() != LectorJson::Tipo::Arreglo)
+                    mala("\"changes\" debe ser una lista");
+                j_.arreglo([&](std::size_t i) {
+                    if (i >= kMaximoParametros)
+                        throw ErrorServicio(TipoError::Limite,
+                                            "Demasiados cambios en una petición");
+                    p.cambios.push_back(cambio());
+                });
+            } else {
+                j_.saltar();  // unknown members are ignored, never kept
+            }
+        });
+        j_.fin();
+
+        if (!clase)
+            mala("\"class\" debe ser un texto");
+        p.clase = nombre(std::move(*clase), "clase");
+        if (metodo.has_value() == proveedor.has_value())
+            mala("Una petición nombra un \"method\" o un \"provider\"");
+        if (metodo) {
+            p.operacion = Peticion::Operacion::Metodo;
+            p.metodo = nombre(std::move(*metodo), "método");
+            return;
+        }
+        if (paramsArreglo)
+            mala("\"params\" debe ser un objeto");
+        p.proveedor = nombre(std::move(*proveedor), "proveedor");
+        const std::string op = operacion.value_or("read");
+        if (op == "read")
+            p.operacion = Peticion::Operacion::Leer;
+        else if (op == "apply")
+            p.operacion = Peticion::Operacion::Aplicar;
+        else
+            mala("Operación desconocida \"" + op + "\"");
+        if (p.operacion == Peticion::Operacion::Aplicar && !hayCambios)
+            mala("\"changes\" debe ser una lista");
+    }
+
+    // Only the top-level "id", everything else skipped.
+    std::string soloId() {
+        std::string r = "null";
+        if (j_.siguiente() != LectorJson::Tipo::Objeto)
+            return r;
+        j_.objeto([&](std::string&& n) {
+            if (n == "id")
+                r = id();
+            else
+                j_.saltar();
+        });
+        return r;
+    }
+
+  private:
+    LectorJson j_;
+    std::size_t valores_ = 0;
+};
 
 }  // namespace
 
 std::string idDePeticion(std::string_view json) {
     try {
-        return idJson(objeto(json).value("id"));
+        return LectorPeticion(json).soloId();
     } catch (const ErrorServicio&) {
         return "null";
     }
 }
 
+void analizarPeticion(std::string_view json, Peticion& p) {
+    LectorPeticion(json).leer(p);
+}
+
 Peticion analizarPeticion(std::string_view json) {
-    const QJsonObject o = objeto(json);
     Peticion p;
-    p.id = idJson(o.value("id"));
-    p.clase = nombre(QString::fromStdString(texto(o.value("class"), "class")), "class");
-
-    const QJsonValue metodo = o.value("method");
-    const QJsonValue proveedor = o.value("provider");
-    if (metodo.isUndefined() == proveedor.isUndefined())
-        mala("A request names either a \"method\" or a \"provider\"");
-
-    if (!metodo.isUndefined()) {
-        p.operacion = Peticion::Operacion::Metodo;
-        p.metodo = nombre(QString::fromStdString(texto(metodo, "method")), "method");
-        const QJsonValue params = o.value("params");
-        if (params.isArray()) {
-            // Parameters given by position take the method's names later.
-            const QJsonArray a = params.toArray();
-            if (static_cast<std::size_t>(a.size()) > kMaximoParametros)
-                throw ErrorServicio(TipoError::Limite, "Too many parameters");
-            for (qsizetype i = 0; i < a.size(); ++i)
-                p.parametros.emplace_back("#" + std::to_string(i), valorDe(a[i], "parameter"));
-        } else {
-            p.parametros = valores(params, "params");
-        }
-        return p;
-    }
-
-    p.proveedor = nombre(QString::fromStdString(texto(proveedor, "provider")), "provider");
-    const QJsonValue op = o.value("operation");
-    const std::string operacion = op.isUndefined() ? "read" : texto(op, "operation");
-    if (operacion == "read")
-        p.operacion = Peticion::Operacion::Leer;
-    else if (operacion == "apply")
-        p.operacion = Peticion::Operacion::Aplicar;
-    else
-        mala("Unknown operation \"" + operacion + "\"");
-
-    p.parametros = valores(o.value("params"), "params");
-    const QJsonValue comando = o.value("commandText");
-    if (!comando.isUndefined() && !comando.isNull()) {
-        p.textoComando = texto(comando, "commandText");
-        if (p.textoComando->empty())
-            p.textoComando.reset();
-    }
-
-    if (p.operacion == Peticion::Operacion::Aplicar) {
-        const QJsonValue cambios = o.value("changes");
-        if (!cambios.isArray())
-            mala("\"changes\" must be an array");
-        const QJsonArray a = cambios.toArray();
-        if (static_cast<std::size_t>(a.size()) > kMaximoParametros)
-            throw ErrorServicio(TipoError::Limite, "Too many changes in one request");
-        for (const QJsonValue& c : a) {
-            if (!c.isObject())
-                mala("Each change must be an object");
-            const QJsonObject co = c.toObject();
-            Cambio cambio;
-            const std::string accion = texto(co.value("action"), "action");
-            if (accion == "insert")
-                cambio.accion = Cambio::Accion::Insertar;
-            else if (accion == "modify")
-                cambio.accion = Cambio::Accion::Modificar;
-            else if (accion == "delete")
-                cambio.accion = Cambio::Accion::Borrar;
-            else
-                mala("Unknown action \"" + accion + "\"");
-            cambio.valores = valores(co.value("values"), "values");
-            cambio.anteriores = valores(co.value("old"), "old");
-            if (cambio.accion != Cambio::Accion::Borrar && cambio.valores.empty() &&
-                cambio.accion == Cambio::Accion::Insertar)
-                mala("An insert needs \"values\"");
-            if (cambio.accion != Cambio::Accion::Insertar && cambio.anteriores.empty())
-                mala("A modify or delete needs \"old\", the row as it was read");
-            p.cambios.push_back(std::move(cambio));
-        }
-    }
+    analizarPeticion(json, p);
     return p;
 }
 

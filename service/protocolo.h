@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,24 +18,71 @@ namespace ledra::service {
 // byte order followed by that many bytes of UTF-8 JSON (one object).
 inline constexpr std::size_t kCabeceraTrama = 4;
 
-// Collects received bytes and cuts them into frames. A frame whose length is
-// 0 or above the limit is refused with ErrorServicio(Limite or Protocolo);
-// after that the stream cannot be resynchronised and the connection closes.
+// The memory that the frames being received by all sessions may hold
+// together. A frame reserves its length when its header arrives and gives
+// it back when it has been served.
+class PresupuestoTramas {
+  public:
+    explicit PresupuestoTramas(std::size_t maximo) : maximo_(maximo) {}
+    bool reservar(std::size_t n) noexcept;
+    void liberar(std::size_t n) noexcept;
+    std::size_t usado() const noexcept { return usado_.load(); }
+    std::size_t maximo() const noexcept { return maximo_; }
+
+  private:
+    std::atomic<std::size_t> usado_{0};
+    std::size_t maximo_;
+};
+
+// One received frame's body; its reservation goes with it.
+class Trama {
+  public:
+    Trama() = default;
+    Trama(std::string cuerpo, PresupuestoTramas* presupuesto, std::size_t reservado)
+        : cuerpo_(std::move(cuerpo)), presupuesto_(presupuesto), reservado_(reservado) {}
+    Trama(Trama&& o) noexcept { *this = std::move(o); }
+    Trama& operator=(Trama&& o) noexcept;
+    ~Trama();
+    const std::string& cuerpo() const { return cuerpo_; }
+
+  private:
+    std::string cuerpo_;
+    PresupuestoTramas* presupuesto_ = nullptr;
+    std::size_t reservado_ = 0;
+};
+
+// Cuts received bytes into frames. The body of a frame is kept once, in a
+// text of exactly its length, allocated when the header has arrived. A
+// frame whose length is 0 or above the limit, or that the shared budget
+// cannot hold, is refused with ErrorServicio(Protocolo or Limite); after
+// that the stream cannot be resynchronised and the connection closes.
 class LectorTramas {
   public:
-    explicit LectorTramas(std::size_t tamanoMaximo) : maximo_(tamanoMaximo) {}
+    explicit LectorTramas(std::size_t tamanoMaximo, PresupuestoTramas* presupuesto = nullptr)
+        : maximo_(tamanoMaximo), presupuesto_(presupuesto) {}
+    ~LectorTramas();
+    LectorTramas(const LectorTramas&) = delete;
+    LectorTramas& operator=(const LectorTramas&) = delete;
 
-    void anadir(const char* datos, std::size_t n);
-    // The next complete frame's body, or nothing when more bytes are needed.
-    std::optional<std::string> siguiente();
-    // Bytes that are still needed for the frame in progress (at least 1).
-    std::size_t pendientes() const;
-    bool vacio() const { return buffer_.size() == inicio_; }
+    // The limit for frames whose header has not arrived yet.
+    void limitar(std::size_t tamanoMaximo) { maximo_ = tamanoMaximo; }
+    // Takes bytes up to the end of the frame in progress and returns how
+    // many it took; the caller hands the rest after taking the frame.
+    std::size_t anadir(const char* datos, std::size_t n);
+    // The completed frame, once.
+    std::optional<Trama> siguiente();
+    // True while a frame has begun and not yet arrived whole.
+    bool enCurso() const { return cabeceraLeida_ > 0 && !completa_; }
 
   private:
     std::size_t maximo_;
-    std::string buffer_;
-    std::size_t inicio_ = 0;
+    PresupuestoTramas* presupuesto_;
+    unsigned char cabecera_[4] = {};
+    std::size_t cabeceraLeida_ = 0;
+    std::string cuerpo_;
+    std::size_t esperado_ = 0;
+    std::size_t reservado_ = 0;
+    bool completa_ = false;
 };
 
 // Header + body of one frame.
@@ -64,10 +112,13 @@ struct Peticion {
 // Limits applied while reading a request.
 inline constexpr std::size_t kMaximoParametros = 1024;
 inline constexpr std::size_t kMaximoLongitudNombre = 128;
+// Values (parameters, new and old column values) in one whole request.
+inline constexpr std::size_t kMaximoValoresPeticion = 65536;
 
-// Reads a request from the JSON body of a frame. Throws ErrorServicio with
-// TipoError::Protocolo (not JSON) or TipoError::Peticion (not a request);
-// ErrorServicio::id may be recovered with idDePeticion for the reply.
+// Reads a request from the JSON body of a frame into p. Throws ErrorServicio
+// with TipoError::Protocolo (not JSON) or TipoError::Peticion (not a
+// request); p.id then holds the request's id if it had been read.
+void analizarPeticion(std::string_view json, Peticion& p);
 Peticion analizarPeticion(std::string_view json);
 // The "id" of a body as JSON text, "null" when it has none or is not JSON.
 std::string idDePeticion(std::string_view json);

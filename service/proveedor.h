@@ -21,8 +21,17 @@ struct DefinicionProveedor {
     // The row is identified by all of the table's own columns that the
     // statement returns, not only by the key.
     bool compararTodas = false;
+    // Columns of joined tables or computed ones that also take part in
+    // matching the row (they are never written). They are compared with the
+    // row as the provider's own statement returns it, read with parametroFila
+    // set to the row's key.
+    std::vector<std::string> compararTambien;
+    std::string parametroFila;
     // Changes wait for row locks held by others instead of failing at once.
     bool esperarBloqueos = false;
+    // A provider without a table whose columns are all computed: changes
+    // are accepted and write nothing (deletes are refused, there is no row).
+    bool cambiosSinEfecto = false;
 };
 
 // The providers of TDatosComunes and of TDatosPlan.

@@ -188,10 +188,14 @@ const std::vector<DefinicionProveedor>& proveedoresDatosPlan() {
          .sql = tCuentasAuxMantenimiento(),
          .tabla = "CUENTASAUXILIARES",
          .claves = {"IDCUENTASAUXILIARES_CTA"},
-         .soloLectura = {"ED_ID_GRUPOGASTOS_CTA", "ED_ID_SUBGRUPOGASTOS_CTA"}},
+         .soloLectura = {"ED_ID_GRUPOGASTOS_CTA", "ED_ID_SUBGRUPOGASTOS_CTA"},
+         .compararTambien = {"ED_ID_GRUPOGASTOS_CTA", "ED_ID_SUBGRUPOGASTOS_CTA", "CODIGOGRUPO",
+                             "NOMBREGRUPO", "CODIGOSUBGRUPO", "NOMBRESUBGRUPO", "TOTALHABER",
+                             "TOTALDEBE"},
+         .parametroFila = "PARIDCUENTASAUXILIARES"},
         {.nombre = "qUltimasCuentasProvider",
-         .sql = "SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA STARTING "
-                "WITH :PREFIJO ORDER BY CODIGO_CTA"},
+         .sql = "SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA LIKE "
+                ":PREFIJO || '%' ORDER BY CODIGO_CTA"},
         {.nombre = "tCuentasMayorProvider",
          .sql = tCuentasMayor(),
          .tabla = "CUENTASMAYOR",

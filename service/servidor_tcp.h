@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -17,14 +18,31 @@ namespace ledra::service {
 struct OpcionesServidor {
     std::string direccion = "0.0.0.0";  // address to listen on
     std::uint16_t puerto = 216;         // 0: any free port (see puerto())
+    // A quarter of the places (none below four) is kept for sessions that
+    // have opened a database.
     unsigned maximoSesiones = 256;
+    // Counted from the last complete request.
     std::chrono::milliseconds tiempoInactividad{std::chrono::minutes(30)};
+    // A connection that has no database open for this long is closed (counted
+    // from the connection, or from BorrarInstanciaId).
+    std::chrono::milliseconds tiempoSinBaseDatos{std::chrono::seconds(30)};
+    // A frame, once begun, must arrive whole within this time.
+    std::chrono::milliseconds tiempoMensaje{std::chrono::seconds(60)};
+    // The database work of one request is cancelled after this time.
+    std::chrono::milliseconds tiempoMaximoPeticion{std::chrono::minutes(10)};
+    // The memory that frames being received may hold across all sessions.
+    std::size_t memoriaMensajes = std::size_t{256} << 20;
     OpcionesSesion sesion;
 };
 
+// Frames of a session without an open database are at most this long.
+inline constexpr std::size_t kMaximoMensajeSinBaseDatos = 64 * 1024;
+
 // The TCP server (DSServer1 with its transport): one thread and one session
 // per client connection. Start listens; Stop stops listening and ends every
-// connection, waiting for their threads.
+// connection, waiting for their threads. A watcher thread cancels the
+// database work of a request whose client has gone or that has run longer
+// than the limit.
 class DSServer {
   public:
     DSServer(TDatosServidor& datos, OpcionesServidor opciones);
@@ -45,6 +63,7 @@ class DSServer {
     void aceptar();
     void atender(Conexion& c);
     void recoger(bool todas);
+    void vigilar();
 
     TDatosServidor& datos_;
     OpcionesServidor opciones_;
@@ -55,6 +74,12 @@ class DSServer {
     mutable std::mutex lock_;
     std::list<std::unique_ptr<Conexion>> conexiones_;
     std::atomic<std::int32_t> siguienteId_{0};
+    std::atomic<unsigned> conBaseDatos_{0};  // sessions with a database open
+    PresupuestoTramas presupuesto_;
+    std::thread vigilante_;
+    std::mutex lockVigilante_;
+    std::condition_variable despertarVigilante_;
+    bool pararVigilante_ = false;
 };
 
 }  // namespace ledra::service

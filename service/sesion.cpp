@@ -2,6 +2,7 @@
 
 #include "platform/db/error.h"
 #include "service/json_escritor.h"
+#include "service/registro_log.h"
 
 namespace ledra::service {
 
@@ -21,7 +22,8 @@ std::string TSesionMetodos::AbrirBaseDeDatos(const std::string& Usuario, const s
                                              const std::string& RutaBaseDatos) {
     if (!sesion_.opciones().permitirRutasLocales && esRutaLocal(RutaBaseDatos))
         throw ErrorServicio(TipoError::Peticion,
-                            "The database location must name its server (SERVER:/path/file.fdb)");
+                            "La ubicación de la base de datos debe nombrar su servidor "
+                            "(SERVIDOR:/ruta/fichero.fdb)");
     ParametrosConexion p{RutaBaseDatos, Usuario, Pass};
     TDatosServidor& servidor = sesion_.servidor();
     servidor.GuardarParametros(sesion_.id(), p);
@@ -33,7 +35,15 @@ std::string TSesionMetodos::AbrirBaseDeDatos(const std::string& Usuario, const s
         sesion_.liberarModulos();
         conexion->configurar(p);
     }
-    conexion->abrir();
+    try {
+        conexion->abrir();
+    } catch (const ErrorServicio& e) {
+        // The login and where it came from, never the password.
+        escribirLog(Nivel::Aviso, "Sesión " + std::to_string(sesion_.id()) +
+                                      ": no se pudo abrir " + RutaBaseDatos + " como \"" +
+                                      Usuario + "\" desde " + sesion_.par() + ": " + e.what());
+        throw;
+    }
     return "Executed";
 }
 
@@ -43,8 +53,18 @@ void TSesionMetodos::BorrarInstanciaId() {
     conexion.reset();  // the connection closes here, outside the map's lock
 }
 
-Sesion::Sesion(std::int32_t id, TDatosServidor& servidor, const OpcionesSesion& opciones)
-    : id_(id), servidor_(servidor), opciones_(opciones) {}
+Sesion::Sesion(std::int32_t id, TDatosServidor& servidor, const OpcionesSesion& opciones,
+               std::string par, ObservadorPeticion* observador)
+    : id_(id),
+      servidor_(servidor),
+      opciones_(opciones),
+      par_(std::move(par)),
+      observador_(observador) {}
+
+bool Sesion::conBaseDatos() const {
+    const auto c = servidor_.ConexionExistente(id_);
+    return c && c->database.isOpen();
+}
 
 Sesion::~Sesion() {
     liberarModulos();
@@ -72,7 +92,7 @@ ModuloDatos& Sesion::modulo(const std::string& clase) {
             datosPlan_ = std::make_unique<TDatosPlan>();
         return *datosPlan_;
     }
-    throw ErrorServicio(TipoError::Peticion, "Unknown server class " + clase);
+    throw ErrorServicio(TipoError::Peticion, "Clase de servidor desconocida: " + clase);
 }
 
 namespace {
@@ -86,10 +106,10 @@ std::string parametro(const Peticion& p, const char* nombre, std::size_t posicio
                 return {};
             if (!v.text())
                 throw ErrorServicio(TipoError::Peticion,
-                                    std::string("The parameter ") + nombre + " must be a text");
+                                    std::string("El parámetro ") + nombre + " debe ser un texto");
             return *v.text();
         }
-    throw ErrorServicio(TipoError::Peticion, std::string("Missing parameter ") + nombre);
+    throw ErrorServicio(TipoError::Peticion, std::string("Falta el parámetro ") + nombre);
 }
 
 }  // namespace
@@ -97,7 +117,7 @@ std::string parametro(const Peticion& p, const char* nombre, std::size_t posicio
 std::string Sesion::atenderPeticion(const Peticion& p) {
     if (p.clase == "TSesionMetodos") {
         if (p.operacion != Peticion::Operacion::Metodo)
-            throw ErrorServicio(TipoError::Peticion, "TSesionMetodos has no providers");
+            throw ErrorServicio(TipoError::Peticion, "TSesionMetodos no tiene proveedores");
         if (!sesionMetodos_)
             sesionMetodos_ = std::make_unique<TSesionMetodos>(*this);
         if (p.metodo == "AbrirBaseDeDatos") {
@@ -112,36 +132,71 @@ std::string Sesion::atenderPeticion(const Peticion& p) {
             sesionMetodos_->BorrarInstanciaId();
             return "{\"id\":" + p.id + ",\"ok\":true,\"result\":null}";
         }
-        throw ErrorServicio(TipoError::Peticion, "Unknown method TSesionMetodos." + p.metodo);
+        throw ErrorServicio(TipoError::Peticion, "Método desconocido: TSesionMetodos." + p.metodo);
     }
     ModuloDatos& m = modulo(p.clase);
     if (p.operacion == Peticion::Operacion::Metodo)
-        throw ErrorServicio(TipoError::Peticion, p.clase + " offers providers, not methods");
+        throw ErrorServicio(TipoError::Peticion, p.clase + " ofrece proveedores, no métodos");
     if (!m.proveedor(p.proveedor))
         throw ErrorServicio(TipoError::Peticion,
-                            "Unknown provider " + p.proveedor + " in " + p.clase);
+                            "Proveedor desconocido: " + p.proveedor + " en " + p.clase);
     // The module takes its connection from the map on every request, so a
     // connection replaced after BorrarInstanciaId is picked up.
-    m.enlazar(servidor_.GetConnection(id_));
+    auto conexion = servidor_.GetConnection(id_);
+    m.enlazar(conexion);
+    // From here the request's work on the database may be cancelled from
+    // outside; terminarTrabajo ends that before anything else uses it.
+    trabajando_ = &conexion->database;
+    if (observador_)
+        observador_->trabajando(conexion->database);
     if (p.operacion == Peticion::Operacion::Leer)
         return m.leer(p, opciones_.tamanoMaximoMensaje);
     return m.aplicar(p);
 }
 
+MotivoCancelacion Sesion::terminarTrabajo() noexcept {
+    if (!trabajando_)
+        return MotivoCancelacion::Ninguno;
+    db::Database* bd = trabajando_;
+    trabajando_ = nullptr;
+    const MotivoCancelacion m = observador_ ? observador_->terminado() : MotivoCancelacion::Ninguno;
+    // A cancellation that arrived after the last call of the request would
+    // stop the next one: a ping takes it.
+    if (m != MotivoCancelacion::Ninguno)
+        bd->ping();
+    return m;
+}
+
+namespace {
+
+constexpr std::int64_t kIscCancelada = 335544794;  // isc_cancelled
+
+}  // namespace
+
 std::string Sesion::atender(std::string_view cuerpo) {
     Peticion p;
+    auto error = [&](TipoError tipo, const std::string& mensaje, std::int64_t codigo) {
+        const MotivoCancelacion m = terminarTrabajo();
+        if (m == MotivoCancelacion::TiempoMaximo && codigo == kIscCancelada)
+            return respuestaError(
+                p.id, TipoError::Limite,
+                "La petición se canceló al superar el tiempo máximo de " +
+                    std::to_string(opciones_.tiempoMaximoPeticion.count() / 1000) + " s");
+        return respuestaError(p.id, tipo, mensaje, codigo);
+    };
     try {
-        p = analizarPeticion(cuerpo);
-        return atenderPeticion(p);
+        analizarPeticion(cuerpo, p);
+        std::string r = atenderPeticion(p);
+        terminarTrabajo();
+        return r;
     } catch (const ErrorServicio& e) {
-        const std::string id = p.clase.empty() ? idDePeticion(cuerpo) : p.id;
-        return respuestaError(id, e.tipo(), e.what(), e.codigo());
+        return error(e.tipo(), e.what(), e.codigo());
     } catch (const db::Error& e) {
-        return respuestaError(p.id, TipoError::BaseDatos, e.what(), e.code());
+        return error(TipoError::BaseDatos, e.what(), e.code());
     } catch (const std::bad_alloc&) {
-        return respuestaError(p.id, TipoError::Limite, "Out of memory");
+        return error(TipoError::Limite, "Sin memoria", 0);
     } catch (const std::exception& e) {
-        return respuestaError(p.id, TipoError::Interno, e.what());
+        return error(TipoError::Interno, e.what(), 0);
     }
 }
 

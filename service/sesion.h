@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,28 @@ struct OpcionesSesion {
     // Database locations without a server (a plain path) open the file with
     // the embedded engine, which checks no login: refused unless allowed.
     bool permitirRutasLocales = false;
+    // How long the database work of one request may take, for the message
+    // that tells a client its request was cancelled.
+    std::chrono::milliseconds tiempoMaximoPeticion{std::chrono::minutes(10)};
 };
 
 class Sesion;
+
+// Why the database work of a request was cancelled from outside.
+enum class MotivoCancelacion { Ninguno, ClienteDesconectado, TiempoMaximo };
+
+// Told when a request starts working on its session's database connection
+// and when it is done with it, so that the work can be cancelled from
+// another thread in between.
+class ObservadorPeticion {
+  public:
+    virtual void trabajando(db::Database& bd) noexcept = 0;
+    // Returns why the work was cancelled, if it was.
+    virtual MotivoCancelacion terminado() noexcept = 0;
+
+  protected:
+    ~ObservadorPeticion() = default;
+};
 
 // The session methods. Holds no data of its own.
 class TSesionMetodos {
@@ -39,7 +59,9 @@ class TSesionMetodos {
 // used; they are created on first use and go with the session.
 class Sesion {
   public:
-    Sesion(std::int32_t id, TDatosServidor& servidor, const OpcionesSesion& opciones);
+    // par: the client's address, for the log. observador may be null.
+    Sesion(std::int32_t id, TDatosServidor& servidor, const OpcionesSesion& opciones,
+           std::string par = {}, ObservadorPeticion* observador = nullptr);
     ~Sesion();
     Sesion(const Sesion&) = delete;
     Sesion& operator=(const Sesion&) = delete;
@@ -47,6 +69,9 @@ class Sesion {
     std::int32_t id() const { return id_; }
     TDatosServidor& servidor() { return servidor_; }
     const OpcionesSesion& opciones() const { return opciones_; }
+    const std::string& par() const { return par_; }
+    // True while the session has its database open.
+    bool conBaseDatos() const;
 
     // Serves one request body and returns the reply body. Never throws.
     std::string atender(std::string_view cuerpo);
@@ -57,10 +82,14 @@ class Sesion {
   private:
     std::string atenderPeticion(const Peticion& p);
     ModuloDatos& modulo(const std::string& clase);
+    MotivoCancelacion terminarTrabajo() noexcept;
 
     std::int32_t id_;
     TDatosServidor& servidor_;
     OpcionesSesion opciones_;
+    std::string par_;
+    ObservadorPeticion* observador_;
+    db::Database* trabajando_ = nullptr;  // the connection the current request works on
     std::unique_ptr<TSesionMetodos> sesionMetodos_;
     std::unique_ptr<TDatosComunes> datosComunes_;
     std::unique_ptr<TDatosPlan> datosPlan_;

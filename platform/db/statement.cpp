@@ -156,6 +156,15 @@ bool Statement::hasParam(std::string_view name) {
     return false;
 }
 
+std::vector<unsigned> Statement::paramPositions(std::string_view name) {
+    prepare();
+    std::vector<unsigned> out;
+    for (size_t i = 0; i < positionNames_.size(); ++i)
+        if (sameName(positionNames_[i], name))
+            out.push_back(static_cast<unsigned>(i));
+    return out;
+}
+
 void Statement::setParam(std::string_view name, const Value& v) {
     prepare();
     bool found = false;

@@ -49,6 +49,8 @@ class Statement : private ConnectionUser, private TransactionUser {
     // Distinct parameter names in order of first appearance.
     std::vector<std::string> paramNames();
     bool hasParam(std::string_view name);
+    // The positions (in inputs()) where :name appears.
+    std::vector<unsigned> paramPositions(std::string_view name);
     // Sets every occurrence of :name. Throws db::Error naming it when the
     // statement has no such parameter.
     void setParam(std::string_view name, const Value& v);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "service/cifrado.h"
 #include "service/json_escritor.h"
@@ -14,26 +15,29 @@ using namespace ledra::service;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    // As a stream of frames, delivered in two pieces.
-    LectorTramas lector(4096);
+    // As a stream of frames, delivered in two pieces, under a small budget.
+    PresupuestoTramas presupuesto(8192);
     try {
+        LectorTramas lector(4096, &presupuesto);
         const std::size_t mitad = size / 2;
-        lector.anadir(bytes.data(), mitad);
-        for (int vuelta = 0; vuelta < 2; ++vuelta) {
-            while (auto cuerpo = lector.siguiente()) {
-                try {
-                    const Peticion p = analizarPeticion(*cuerpo);
+        for (auto [desde, hasta] : {std::pair{std::size_t{0}, mitad}, std::pair{mitad, size}}) {
+            while (desde < hasta) {
+                desde += lector.anadir(bytes.data() + desde, hasta - desde);
+                if (auto t = lector.siguiente()) {
+                    Peticion p;
+                    try {
+                        analizarPeticion(t->cuerpo(), p);
+                    } catch (const ErrorServicio&) {
+                    }
                     (void)respuestaError(p.id, TipoError::Peticion, p.clase);
-                } catch (const ErrorServicio&) {
+                    (void)idDePeticion(t->cuerpo());
                 }
-                (void)idDePeticion(*cuerpo);
             }
-            if (vuelta == 0)
-                lector.anadir(bytes.data() + mitad, size - mitad);
         }
-        (void)lector.pendientes();
     } catch (const ErrorServicio&) {
     }
+    if (presupuesto.usado() != 0)
+        __builtin_trap();  // every reservation is given back
 
     // As one message body.
     try {

@@ -68,7 +68,7 @@ TEST_F(Demonio, OpensTheAdministratorDatabaseBesideTheNexaFolderAndFollowsSignal
 
     Proceso d((nexa / "Ledra7_Service").string(), {}, dir.path() / "service.log");
     ASSERT_TRUE(esperarEscucha(puerto, true)) << d.log();
-    EXPECT_NE(d.log().find("Administrator database open: " +
+    EXPECT_NE(d.log().find("Base de datos del administrador abierta: " +
                            (ledra / "AdministradorLedra7SQL.GDB").string()),
               std::string::npos)
         << d.log();
@@ -118,8 +118,8 @@ TEST_F(Demonio, WithoutConfigurationItListensWithoutTheAdministratorDatabase) {
         {"--config", dir.file("none.ini"), "--bind", "127.0.0.1", "--port", std::to_string(p)},
         dir.path() / "service.log");
     ASSERT_TRUE(esperarEscucha(p, true)) << d.log();
-    EXPECT_NE(d.log().find("No configuration file"), std::string::npos);
-    EXPECT_EQ(d.log().find("Administrator database open"), std::string::npos);
+    EXPECT_NE(d.log().find("No hay fichero de configuración"), std::string::npos);
+    EXPECT_EQ(d.log().find("Base de datos del administrador abierta"), std::string::npos);
     d.senal(SIGINT);
     EXPECT_EQ(d.esperar(), 0);
 }

@@ -370,7 +370,9 @@ TEST_F(Plan, LastAccountsByPrefixInCodeOrder) {
     const std::pair<const char*, V> casos[] = {
         {"43", V{"43000001", "43000002"}},
         {"", V{"40000001", "43000001", "43000002", "4_000001"}},
-        {"4_", V{"4_000001"}},  // the prefix is text, not a pattern
+        // The prefix goes to LIKE as it is: its wildcards match as patterns.
+        {"4_", V{"40000001", "43000001", "43000002", "4_000001"}},
+        {"%0001", V{"40000001", "43000001", "4_000001"}},
         {"9", V{}},
     };
     for (const auto& [prefijo, esperado] : casos)
@@ -435,10 +437,12 @@ TEST_F(Plan, AuxiliaryAccountsWriteOwnColumnsUnderTheirAliases) {
     EXPECT_EQ(consultar(*db, "SELECT IBAN_COMPLETO FROM DATOSAUXILIARES"), "ES079");
 
     // The maintenance form never writes the expense-group links.
+    f = c.leer("TDatosPlan", "tCuentasAuxMantenimientoProvider", {{"PARIDCUENTASAUXILIARES", 2}});
+    ASSERT_EQ(f.rows.size(), 1u);
     c.aplicar(
         "TDatosPlan", "tCuentasAuxMantenimientoProvider",
         {QJsonObject{{"action", "modify"},
-                     {"old", QJsonObject{{"IDCUENTASAUXILIARES_CTA", 2}}},
+                     {"old", fila(f, 0)},
                      {"values", QJsonObject{{"ED_ID_GRUPOGASTOS_CTA", 5}, {"MES02DEBE", 3}}}}});
     EXPECT_EQ(consultar(*db,
                         "SELECT COALESCE(ED_ID_GRUPOGASTOS_CTA, -1) || ' ' || MES02DEBE_CTA "

@@ -241,7 +241,7 @@ TEST(LimitesServidor, SessionLimitAndIdleTimeout) {
     c3.conectar("127.0.0.1", servidor.puerto());
     auto r = c3.recibirTrama();
     ASSERT_TRUE(r);
-    EXPECT_NE(r->find("Too many sessions"), std::string::npos);
+    EXPECT_NE(r->find("Demasiadas sesiones"), std::string::npos);
     EXPECT_FALSE(c3.recibirTrama());
     // Idle sessions are closed, which frees their places.
     EXPECT_FALSE(c1.recibirTrama());
