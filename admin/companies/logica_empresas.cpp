@@ -157,6 +157,13 @@ bool TLogicaEmpresas::ElegirEjercicioActivo(int IdEjercicio, const std::string& 
     auto& e = datos_.tEmpresas;
     if (!e.editing())
         return false;
+    // The blank choice is "no active year": NULL, never an id no year has.
+    if (IdEjercicio <= 0) {
+        e.fieldByName("EJERCICIOACTIVO") = db::Value();
+        e.fieldByName("EJERCICIO") = db::Value();
+        e.fieldByName("RUTA") = db::Value();
+        return true;
+    }
     e.fieldByName("EJERCICIOACTIVO") = IdEjercicio;
     e.fieldByName("EJERCICIO") = Ejercicio;
     e.fieldByName("RUTA") = Ruta;

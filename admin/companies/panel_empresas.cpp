@@ -242,6 +242,17 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
             fuenteEmpresas_->notificar();
         });
     });
+    connect(fuenteEmpresas_.get(), &FuenteDatos::estadoCambiado, this,
+            &TPanelEmpresas::actualizarNavegador);
+    connect(fuenteEjercicios_.get(), &FuenteDatos::estadoCambiado, this,
+            &TPanelEmpresas::actualizarNavegador);
+    actualizarNavegador();
+}
+
+void TPanelEmpresas::actualizarNavegador() {
+    const bool editando = datos_.tEmpresas.editing() || datos_.tEjercicios.editing();
+    EstadoNavegadorRegistros(*this, editando);
+    Boton("wwNavButtonInsertar")->setEnabled(!editando && static_cast<bool>(crearEmpresa_));
 }
 
 TPanelEmpresas::~TPanelEmpresas() = default;
@@ -260,7 +271,7 @@ QPushButton* TPanelEmpresas::Boton(const char* nombre) const {
 
 void TPanelEmpresas::setCrearEmpresa(std::function<int()> crear) {
     crearEmpresa_ = std::move(crear);
-    Boton("wwNavButtonInsertar")->setEnabled(static_cast<bool>(crearEmpresa_));
+    actualizarNavegador();
 }
 
 void TPanelEmpresas::llenarEjercicioActivo() {

@@ -55,6 +55,8 @@ class TPanelEmpresas : public QWidget {
   private:
     QPushButton* boton(const QString& texto, const char* nombre, const QString& pista = {});
     void llenarEjercicioActivo();
+    // The navigator's buttons for the state of the company row.
+    void actualizarNavegador();
     template <class F>
     void proteger(F&& f);
 

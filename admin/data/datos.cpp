@@ -279,7 +279,10 @@ std::string TDatos::GetIBServerDataBase() {
 bool TDatos::MostrarErrorBaseDatos(const db::Error& E) {
     if (!E.isServerError())
         return false;
-    MensajeErrorBaseDatos m = ledra::ErrorBaseDatos(E.code(), E.what());
+    std::vector<std::int64_t> codigos = E.codes();
+    if (codigos.empty())
+        codigos.push_back(E.code());
+    MensajeErrorBaseDatos m = ledra::ErrorBaseDatos(codigos, E.what());
     ui_.AvisoError(m.corto, m.detalles);
     if (m.repetirLogin && !ActualizacionTotalSN) {
         PrimeraVez = true;

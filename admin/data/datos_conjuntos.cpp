@@ -201,10 +201,14 @@ void TDatos::PrepararConjuntos() {
         ":GESTIONARNIFCOMUNESSN)");
     tRutaActualizacion.setModifySql(
         "UPDATE ACTUALIZACIONCLIENTES SET RUTA = :RUTA, GESTIONARNIFCOMUNESSN = "
-        ":GESTIONARNIFCOMUNESSN WHERE RUTA = :OLD_RUTA");
-    tRutaActualizacion.setDeleteSql("DELETE FROM ACTUALIZACIONCLIENTES WHERE RUTA = :OLD_RUTA");
+        ":GESTIONARNIFCOMUNESSN WHERE RUTA IS NOT DISTINCT FROM :OLD_RUTA");
+    // RUTA is the key and may be NULL (an empty text is stored as NULL):
+    // compared so that NULL finds NULL.
+    tRutaActualizacion.setDeleteSql(
+        "DELETE FROM ACTUALIZACIONCLIENTES WHERE RUTA IS NOT DISTINCT FROM :OLD_RUTA");
     tRutaActualizacion.setRefreshSql(
-        "SELECT RUTA, GESTIONARNIFCOMUNESSN FROM ACTUALIZACIONCLIENTES WHERE RUTA = :RUTA");
+        "SELECT RUTA, GESTIONARNIFCOMUNESSN FROM ACTUALIZACIONCLIENTES WHERE RUTA IS NOT "
+        "DISTINCT FROM :RUTA");
     tRutaActualizacion.onNewRecord = [](data::DataSet& ds) {
         ds.fieldByName("GESTIONARNIFCOMUNESSN") = 0;
     };
@@ -213,9 +217,10 @@ void TDatos::PrepararConjuntos() {
     tRutaBDGestionDocumental.setInsertSql(
         "INSERT INTO RUTAGESTIONDOCUMENTAL (RUTA) VALUES (:RUTA)");
     tRutaBDGestionDocumental.setModifySql(
-        "UPDATE RUTAGESTIONDOCUMENTAL SET RUTA = :RUTA WHERE RUTA = :OLD_RUTA");
+        "UPDATE RUTAGESTIONDOCUMENTAL SET RUTA = :RUTA WHERE RUTA IS NOT DISTINCT FROM "
+        ":OLD_RUTA");
     tRutaBDGestionDocumental.setDeleteSql(
-        "DELETE FROM RUTAGESTIONDOCUMENTAL WHERE RUTA = :OLD_RUTA");
+        "DELETE FROM RUTAGESTIONDOCUMENTAL WHERE RUTA IS NOT DISTINCT FROM :OLD_RUTA");
 
     qAccesoUsuarios.setSelectSql(
         "SELECT USUARIOS.IDUSUARIOS_USU, USUARIOS.USUARIO_USU, USUARIOS.FECHAALTA_USU, "

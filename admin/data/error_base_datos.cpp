@@ -36,12 +36,51 @@ constexpr std::array<Entrada, 6> kTabla{{
      "activo el servidor de InterBase. (Panel de Control/InterBase Manager)"},
 }};
 
+constexpr std::int64_t kConexionPerdida = 335544741;
+
+// Codes that mean the connection is gone: network read and write errors,
+// connection lost, connection shut down (the engine stopped).
+constexpr std::int64_t kCodigosConexionPerdida[] = {335544726, 335544727, kConexionPerdida,
+                                                    335544856};
+// The database file is open in another engine (an embedded program and a
+// server, or two servers): isc_already_opened and the lock-file errors.
+constexpr std::int64_t kCodigosEnUso[] = {335545107, 335544992};
+
+bool contiene(const std::vector<std::int64_t>& codigos, std::int64_t c) {
+    for (auto x : codigos)
+        if (x == c)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+MensajeErrorBaseDatos ErrorBaseDatos(const std::vector<std::int64_t>& codigos,
+                                     std::string_view mensajeServidor) {
+    for (auto c : kCodigosConexionPerdida) {
+        if (contiene(codigos, c)) {
+            MensajeErrorBaseDatos m = ErrorBaseDatos(kConexionPerdida, mensajeServidor);
+            m.conexionPerdida = true;
+            return m;
+        }
+    }
+    for (auto c : kCodigosEnUso) {
+        if (contiene(codigos, c)) {
+            return {"La Base de Datos está en uso",
+                    "Otro programa o el servidor de bases de datos tiene abierto el fichero de la "
+                    "Base de Datos.\nCierre ese programa, o acceda a la Base de Datos a través del "
+                    "servidor.\n\n" +
+                        std::string(mensajeServidor),
+                    false};
+        }
+    }
+    return ErrorBaseDatos(codigos.empty() ? 0 : codigos.front(), mensajeServidor);
+}
 
 MensajeErrorBaseDatos ErrorBaseDatos(std::int64_t codigo, std::string_view mensajeServidor) {
     for (const auto& e : kTabla) {
         if (e.codigo == codigo) {
-            return {e.corto, e.detalles, codigo == kClaveIncorrecta};
+            return {e.corto, e.detalles, codigo == kClaveIncorrecta, codigo == kConexionPerdida};
         }
     }
     // The code as the 32-bit value the server sends, like Format('%x').

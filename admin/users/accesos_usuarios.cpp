@@ -27,6 +27,14 @@ std::set<std::int64_t> leerIds(db::Database& bd, db::Transaction& tr, const std:
     return ids;
 }
 
+// Characters of a UTF-8 text.
+std::size_t LongitudTexto(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace
 
 std::string SentenciaMenusCompletos() {
@@ -176,8 +184,6 @@ void TAccesosUsuarios::GenerarAccesoAUsuarios(bool InsertarEmpresa) {
         }
         q.closeCursor();
     }
-    db::executeSql(bdC, trC, "DELETE FROM EMPRESAS");
-    trC.commitRetaining();
     db::Statement ins(
         bdC, trC,
         "INSERT INTO EMPRESAS (NOMBRE_EMP, EJERCICIO_EMP, NUMERODIGITOSCTA__EMP, "
@@ -213,8 +219,30 @@ void TAccesosUsuarios::GenerarAccesoAUsuarios(bool InsertarEmpresa) {
     ins.setParam("DECIMALES", 2);
     ins.setParam("ANTERIORES", 5);
     ins.setParam("TIPO347", "B");
-    ins.execute();
-    trC.commitRetaining();
+    // A name the record cannot hold is refused before anything changes.
+    const std::string nombre = datos_.tEmpresas.fieldByName("NOMBRE").asString();
+    const unsigned maximo = ins.inputs().column(0).maxChars();  // :NOMBRE, the first marker
+    if (LongitudTexto(nombre) > maximo)
+        throw std::runtime_error(
+            "El nombre de la empresa \"" + nombre + "\" tiene " +
+            std::to_string(LongitudTexto(nombre)) +
+            " caracteres y la ficha de empresa de la contabilidad admite " +
+            std::to_string(maximo) +
+            ". Acorte el nombre de la empresa y vuelva a intentarlo; la ficha de empresa de la "
+            "contabilidad no se ha modificado.");
+    // The old record goes only together with the new one in: a failure
+    // leaves it in place.
+    try {
+        db::executeSql(bdC, trC, "DELETE FROM EMPRESAS");
+        ins.execute();
+        trC.commitRetaining();
+    } catch (...) {
+        try {
+            trC.rollbackRetaining();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
 }
 
 void TAccesosUsuarios::ReabrirAccesoUsuarios() {
@@ -286,17 +314,36 @@ void TAccesosUsuarios::OtorgarAcceso(const std::vector<CandidatoAcceso>& selecci
     const int empresa = EmpresaActual();
     const int ejercicio = EjercicioAccesos();
     const std::string ruta = datos_.tEjercicios.fieldByName("RUTA").asString();
+    auto& tr = datos_.BDTAdministrador;
     Escritor e(datos_);
-    try {
-        for (const CandidatoAcceso& c : seleccionados) {
+    db::Statement existe(datos_.BDAdministrador, tr,
+                         "SELECT COUNT(*) FROM USUARIOSACCESO WHERE ID_USUARIO_USUA = :U AND "
+                         "ID_EMPRESA_USUA = :E AND ID_EJERCICIO_USUA = :J");
+    for (const CandidatoAcceso& c : seleccionados) {
+        existe.setParam("U", c.IdUsuario);
+        existe.setParam("E", empresa);
+        existe.setParam("J", ejercicio);
+        existe.openCursor();
+        const bool yaTiene = existe.fetch() && existe.value(0u).asInt() > 0;
+        existe.closeCursor();
+        // Granted meanwhile (another window or program): his menu rights
+        // stay as they are.
+        if (yaTiene)
+            continue;
+        try {
             usuarios_.CargarUsuarioenConta(c.IdUsuario, c.Usuario, ruta);
             e.menus(c.IdUsuario, empresa, ejercicio);
             e.acceso(c.IdUsuario, empresa, ejercicio);
-            datos_.BDTAdministrador.commitRetaining();
+            tr.commitRetaining();
+        } catch (...) {
+            // This user's half-written rows go; those granted before stay.
+            // The first error is the one reported, also if this one fails.
+            try {
+                tr.rollbackRetaining();
+            } catch (const std::exception&) {
+            }
+            throw;
         }
-    } catch (...) {
-        datos_.BDTAdministrador.commitRetaining();
-        throw;
     }
     datos_.tUsuariosAcceso.close();
 }

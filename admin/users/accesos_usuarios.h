@@ -61,6 +61,8 @@ class TAccesosUsuarios {
     // confirmed.
     bool AccesoTotal(int IdUsuario, const std::string& Usuario);
 
+    TDatos& Datos() { return datos_; }
+
   private:
     struct Escritor;
     TDatosUsuarios& usuarios_;

@@ -90,13 +90,22 @@ void TDatosUsuarios::InstalarEventos() {
     t.beforeDelete = [this](data::DataSet& ds) { AntesDeBorrar(ds); };
 }
 
+bool TDatosUsuarios::GestionaLoginsServidor() const {
+    const std::string& abierta = datos_.BDAdministrador.location();
+    return EsFormaServidor(abierta.empty() ? datos_.UbicacionBDAdministrador() : abierta);
+}
+
 void TDatosUsuarios::Anadir_Usuario(const std::string& nombre, const std::string& clave) {
-    if (nombre == kSysdba)
+    if (nombre == kSysdba || !GestionaLoginsServidor())
         return;
-    Logins().Crear(nombre, clave);
+    // A login left from an earlier user of that name takes the new
+    // password: a new user must be able to enter with what was typed.
+    Logins().CrearOCambiar(nombre, clave);
 }
 
 void TDatosUsuarios::Modificar_Usuario(const std::string& nombre, const std::string& clave) {
+    if (!GestionaLoginsServidor())
+        return;
     Logins().CrearOCambiar(nombre, clave);
     // Later server work authenticates with the new password.
     if (nombre == kSysdba)
@@ -104,6 +113,8 @@ void TDatosUsuarios::Modificar_Usuario(const std::string& nombre, const std::str
 }
 
 void TDatosUsuarios::Borrar_Usuario(const std::string& nombre) {
+    if (!GestionaLoginsServidor())
+        return;
     Logins().Borrar(nombre);
 }
 
@@ -123,13 +134,24 @@ void TDatosUsuarios::AntesDeGrabar(data::DataSet& ds) {
     if (nombre != campoNombre.asString())
         campoNombre = nombre;
     // The name becomes a server login and the password its password: what
-    // the server cannot take is refused before anything is written.
-    if (!EsNombreLogin(nombre)) {
+    // the server cannot take is refused before anything is written. Users
+    // kept from before with such a name stay editable: their row is saved
+    // and their login left as it is.
+    const bool nombreLogin = EsNombreLogin(nombre);
+    const bool insertando = ds.state() == data::DataSetState::Insert;
+    if (!nombreLogin && insertando) {
         ui.AvisoError("Nombre de usuario no válido",
                       "\"" + nombre +
                           "\" no puede ser un usuario del servidor: debe empezar por una letra "
                           "y tener sólo letras sin acentos, números, \"_\" o \"$\" (31 "
                           "caracteres como máximo).");
+        throw AbortoSilencioso();
+    }
+    if (insertando && NombreRepetido(nombre, ds.fieldByName("IDUSUARIOS_USU").value())) {
+        ui.AvisoError("Usuario repetido",
+                      "Ya hay un usuario llamado \"" + nombre +
+                          "\". Cada usuario es también un usuario del servidor y necesita un "
+                          "nombre propio.");
         throw AbortoSilencioso();
     }
     // The server administrator's password is not kept here unless typed:
@@ -144,20 +166,48 @@ void TDatosUsuarios::AntesDeGrabar(data::DataSet& ds) {
         throw AbortoSilencioso();
     }
     try {
-        ActualizarUsuario(ds);
-        if (!Revisar_SN) {
-            auto r = ActualizarAdministradorN7(nombre, ds.fieldByName("CLAVE_USU").asString(),
-                                               false, false);
-            if (r && *r != ds.fieldByName("CLAVE_USU").asString())
-                ds.fieldByName("CLAVE_USU") = *r;
-        }
+        if (nombreLogin)
+            ActualizarUsuario(ds);
+        else if (GestionaLoginsServidor())
+            ui.Aviso("Usuario guardado sin cambiar su usuario del servidor",
+                     "\"" + nombre +
+                         "\" no puede ser un usuario del servidor (tiene acentos, blancos u otros "
+                         "signos): sus datos se guardan aquí, pero su clave no se cambia en el "
+                         "servidor.");
     } catch (const AbortoSilencioso&) {
         throw;
     } catch (const std::exception& e) {
-        // The row is still written: the login can be made again with
-        // "Actualizar Usuarios".
+        // The password typed did not reach the server: the row is not
+        // written, so nothing says it was saved; it stays being edited.
+        datos_.MostrarError(e);
+        throw AbortoSilencioso();
+    }
+    if (Revisar_SN)
+        return;
+    try {
+        auto r =
+            ActualizarAdministradorN7(nombre, ds.fieldByName("CLAVE_USU").asString(), false, false);
+        if (r && *r != ds.fieldByName("CLAVE_USU").asString())
+            ds.fieldByName("CLAVE_USU") = *r;
+    } catch (const AbortoSilencioso&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The login has the password already: the row is written to match
+        // it, and the user is told the sibling product was not updated.
         ui.mensaje(e.what());
     }
+}
+
+bool TDatosUsuarios::NombreRepetido(const std::string& nombre, const db::Value& id) {
+    db::Statement q(datos_.BDAdministrador, datos_.BDTAdministrador,
+                    "SELECT COUNT(*) FROM USUARIOS WHERE UPPER(USUARIO_USU) = :NOMBRE AND "
+                    "IDUSUARIOS_USU IS DISTINCT FROM :ID");
+    q.setParam("NOMBRE", nombre);
+    q.setParam("ID", id);
+    q.openCursor();
+    const bool hay = q.fetch() && q.value(0u).asInt() > 0;
+    q.closeCursor();
+    return hay;
 }
 
 void TDatosUsuarios::AntesDeBorrar(data::DataSet& ds) {

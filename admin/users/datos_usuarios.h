@@ -4,6 +4,7 @@
 #include <string>
 
 #include "admin/users/logins_servidor.h"
+#include "platform/db/value.h"
 
 namespace ledra {
 
@@ -40,8 +41,17 @@ class TDatosUsuarios {
     // UsuarioSYSDBA.
     int IDSYSDBA = 0;
 
-    // Server logins. Names other than plain login names and unusable
-    // passwords throw std::invalid_argument; server errors db::Error.
+    // True when the administrator database is reached through a server:
+    // its users are that server's logins. An embedded installation (a plain
+    // file path) keeps its users in the databases only, and the logins of
+    // this machine's Firebird are left alone.
+    bool GestionaLoginsServidor() const;
+
+    // Server logins (nothing at all without GestionaLoginsServidor). Names
+    // other than plain login names and unusable passwords throw
+    // std::invalid_argument; server errors db::Error. Anadir_Usuario sets
+    // the password of a login that exists already (one kept after its
+    // user was deleted).
     void Anadir_Usuario(const std::string& nombre, const std::string& clave);
     void Modificar_Usuario(const std::string& nombre, const std::string& clave);
     void Borrar_Usuario(const std::string& nombre);
@@ -80,6 +90,8 @@ class TDatosUsuarios {
     void InstalarEventos();
     void AntesDeGrabar(data::DataSet& ds);
     void AntesDeBorrar(data::DataSet& ds);
+    // Another user (not id) already has that name.
+    bool NombreRepetido(const std::string& nombre, const db::Value& id);
 
     TDatos& datos_;
     const Registro& registro_;

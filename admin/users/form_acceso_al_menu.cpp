@@ -95,21 +95,22 @@ TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, i
         try {
             f();
         } catch (const std::exception& e) {
-            datos_.interaccion().mensaje(e.what());
+            datos_.MostrarError(e);
         }
     };
-    connect(marcar, &QPushButton::clicked, this, [this] {
-        editor_.SeleccionarTodos(true);
+    connect(marcar, &QPushButton::clicked, this, [this, proteger] {
+        proteger([this] { editor_.SeleccionarTodos(true); });
         MostrarMarcas();
     });
-    connect(desmarcar, &QPushButton::clicked, this, [this] {
-        editor_.SeleccionarTodos(false);
+    connect(desmarcar, &QPushButton::clicked, this, [this, proteger] {
+        proteger([this] { editor_.SeleccionarTodos(false); });
         MostrarMarcas();
     });
     connect(guardar, &QPushButton::clicked, this, &TFormAccesoAlMenu::kvBotonGuardarClick);
     connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(arbol_, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item, int) { nodoCambiado(item); });
+    connect(arbol_, &QTreeWidget::itemChanged, this, [this, proteger](QTreeWidgetItem* item, int) {
+        proteger([&] { nodoCambiado(item); });
+    });
     connect(arbol_, &QTreeWidget::itemSelectionChanged, this,
             [this, proteger] { proteger([this] { nodoSeleccionado(); }); });
     connect(tipo_, &QButtonGroup::idClicked, this, [this, proteger](int id) {
@@ -209,7 +210,7 @@ void TFormAccesoAlMenu::kvBotonGuardarClick() {
     try {
         editor_.GuardarAccesosMenu();
     } catch (const std::exception& e) {
-        datos_.interaccion().mensaje(e.what());
+        datos_.MostrarError(e);
     }
     MostrarMarcas();
 }

@@ -65,9 +65,13 @@ void TFormAccesosUsuarios::suitempsuiButtonAnadirClick() {
     try {
         TFormAccesoUsuarios seleccion(accesos_, this);
         seleccion.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+    try {
         accesos_.ReabrirAccesoUsuarios();
     } catch (const std::exception& e) {
-        datos_.interaccion().mensaje(e.what());
+        datos_.MostrarError(e);
     }
 }
 
@@ -75,7 +79,7 @@ void TFormAccesosUsuarios::suitempsuiButtonEliminarClick() {
     try {
         accesos_.EliminarAcceso();
     } catch (const std::exception& e) {
-        datos_.interaccion().mensaje(e.what());
+        datos_.MostrarError(e);
     }
 }
 
@@ -136,9 +140,33 @@ void TFormAccesoUsuarios::suitempkvBotonConfirmarClick() {
         if (item->isSelected())
             elegidos.push_back({item->data(Qt::UserRole).toInt(), item->text().toStdString()});
     }
-    accesos_.OtorgarAcceso(elegidos);
+    try {
+        setEnabled(false);
+        accesos_.OtorgarAcceso(elegidos);
+    } catch (const std::exception& e) {
+        // The users granted before the failure keep their access; the
+        // window stays, showing who still lacks it.
+        setEnabled(true);
+        accesos_.Datos().MostrarError(e);
+        recargar();
+        return;
+    }
+    setEnabled(true);
     lista_->clearSelection();
     accept();
+}
+
+void TFormAccesoUsuarios::recargar() {
+    lista_->clear();
+    try {
+        accesos_.ReabrirAccesoUsuarios();
+        for (const CandidatoAcceso& c : accesos_.Candidatos()) {
+            auto* item = new QListWidgetItem(QString::fromStdString(c.Usuario), lista_);
+            item->setData(Qt::UserRole, c.IdUsuario);
+        }
+    } catch (const std::exception& e) {
+        accesos_.Datos().MostrarError(e);
+    }
 }
 
 }  // namespace ledra

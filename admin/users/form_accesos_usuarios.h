@@ -50,9 +50,13 @@ class TFormAccesoUsuarios : public QDialog {
     QListWidget* Lista() const { return lista_; }
     void kvBotonAccesosClick();  // "Todos"
     void kvBoton1Click();        // "Ninguno"
+    // Grants the selected users; a failure is shown in the error box and
+    // the window stays open with the users still without access.
     void suitempkvBotonConfirmarClick();
 
   private:
+    void recargar();
+
     TAccesosUsuarios& accesos_;
     QListWidget* lista_ = nullptr;
 };

@@ -121,6 +121,10 @@ bool TLogicaUsuarios::kvDBEditUsuarioExit() {
 }
 
 void TLogicaUsuarios::ActualizarUsuariosFB() {
+    if (!usuarios_.GestionaLoginsServidor()) {
+        datos_.interaccion().Aviso(kSinLoginsServidor, "");
+        return;
+    }
     auto& t = datos_.tusuarios;
     if (!t.active())
         t.open();

@@ -8,6 +8,13 @@ class TDatos;
 class TDatosUsuarios;
 class TAccesosUsuarios;
 
+// What the users panel says in an installation whose databases are opened
+// without a server.
+inline constexpr const char* kSinLoginsServidor =
+    "Instalación sin servidor de bases de datos: los usuarios y sus claves se guardan sólo en "
+    "las bases de datos de Ledra7. Los usuarios del Firebird de este equipo no se crean ni se "
+    "modifican.";
+
 // The work of the users panel, over tusuarios: the navigator's buttons,
 // the name field's focus events and "Actualizar Usuarios". The panel's
 // widgets only call these.
@@ -40,7 +47,9 @@ class TLogicaUsuarios {
     // False when the user cancelled (the row stays being inserted).
     bool kvDBEditUsuarioExit();
 
-    // "Actualizar Usuarios": every login made again with its password.
+    // "Actualizar Usuarios": every login made again with its password; in
+    // an installation without a server, only the notice that there are
+    // no logins to keep.
     void ActualizarUsuariosFB();
     // "Accesos al Menú": false, with a notice, while the row is being
     // inserted or edited.

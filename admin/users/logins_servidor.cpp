@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/dataset/dataset.h"
+#include "platform/db/error.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 
@@ -48,15 +49,36 @@ std::string ErrorClave(std::string_view clave) {
         return "La clave del usuario no puede estar vacía.";
     // Counted in characters: a UTF-8 continuation byte does not start one.
     std::size_t caracteres = 0;
-    for (unsigned char c : clave) {
+    for (std::size_t i = 0; i < clave.size(); ++i) {
+        const auto c = static_cast<unsigned char>(clave[i]);
         if (c < 0x20 || c == 0x7F)
             return "La clave del usuario no puede contener caracteres de control.";
+        // The databases keep the password in ISO8859_1: a character
+        // beyond it (the euro sign, one) could not be stored.
+        if (c >= 0xC4 || (c >= 0x80 && c < 0xC2 && (i == 0 || (clave[i - 1] & 0x80) == 0)))
+            return "La clave del usuario sólo puede tener letras, números y signos del alfabeto "
+                   "occidental (ISO 8859-1).";
         caracteres += (c & 0xC0) != 0x80;
     }
     if (caracteres > kLongitudMaximaClave)
         return "La clave del usuario no puede tener más de " +
                std::to_string(kLongitudMaximaClave) + " caracteres.";
     return {};
+}
+
+std::string SinClave(std::string texto, std::string_view sentencia, std::string_view clave) {
+    auto quitar = [&texto](std::string_view que, std::string_view por) {
+        if (que.empty())
+            return;
+        for (auto p = texto.find(que); p != std::string::npos; p = texto.find(que, p + por.size()))
+            texto.replace(p, que.size(), por);
+    };
+    quitar(sentencia, "(orden de usuarios del servidor)");
+    if (!clave.empty()) {
+        quitar(LiteralClave(clave), "'******'");
+        quitar(clave, "******");
+    }
+    return texto;
 }
 
 std::string LiteralClave(std::string_view clave) {
@@ -69,11 +91,16 @@ std::string LiteralClave(std::string_view clave) {
     return s + "'";
 }
 
-void LoginsServidor::ejecutar(const std::string& sql) {
-    db::Transaction tr(bd_);
-    db::Statement st(bd_, tr, sql);
-    st.execute();
-    tr.commit();
+void LoginsServidor::ejecutar(const std::string& sql, std::string_view clave) {
+    try {
+        db::Transaction tr(bd_);
+        db::Statement st(bd_, tr, sql);
+        st.execute();
+        tr.commit();
+    } catch (const db::Error& e) {
+        // The statement carries the password: no message may repeat it.
+        throw db::Error(SinClave(e.what(), sql, clave), e.code(), e.sqlCode(), e.codes());
+    }
 }
 
 bool LoginsServidor::Existe(std::string_view nombre) {
@@ -93,21 +120,21 @@ bool LoginsServidor::Crear(std::string_view nombre, std::string_view clave) {
     validarClave(clave);
     if (Existe(n))
         return false;
-    ejecutar("CREATE USER " + n + " PASSWORD " + LiteralClave(clave));
+    ejecutar("CREATE USER " + n + " PASSWORD " + LiteralClave(clave), clave);
     return true;
 }
 
 void LoginsServidor::CrearOCambiar(std::string_view nombre, std::string_view clave) {
     std::string n = validado(nombre);
     validarClave(clave);
-    ejecutar("CREATE OR ALTER USER " + n + " PASSWORD " + LiteralClave(clave));
+    ejecutar("CREATE OR ALTER USER " + n + " PASSWORD " + LiteralClave(clave), clave);
 }
 
 bool LoginsServidor::Borrar(std::string_view nombre) {
     std::string n = validado(nombre);
     if (!Existe(n))
         return false;
-    ejecutar("DROP USER " + n);
+    ejecutar("DROP USER " + n, {});
     return true;
 }
 

@@ -17,13 +17,18 @@ bool EsNombreLogin(std::string_view nombre);
 
 // Why a password cannot be a server login's password, or empty when it can:
 // it must not be empty, longer than kLongitudMaximaClave, or hold control
-// characters.
+// characters or characters ISO8859_1 has not. Blanks at its ends are part of
+// it.
 std::string ErrorClave(std::string_view clave);
 
 // The password as an SQL text literal: in single quotes, with every single
 // quote doubled. User statements take no parameters, so this is the only
 // way the password reaches the server; ErrorClave must accept it first.
 std::string LiteralClave(std::string_view clave);
+
+// text without sentencia and without the password clave (alone or as the
+// literal of LiteralClave): what an error of a user statement may show.
+std::string SinClave(std::string texto, std::string_view sentencia, std::string_view clave);
 
 // The logins of the Firebird server whose security database serves the
 // connection given (opened as SYSDBA), managed with CREATE/ALTER/DROP USER
@@ -46,7 +51,7 @@ class LoginsServidor {
     bool Borrar(std::string_view nombre);
 
   private:
-    void ejecutar(const std::string& sql);
+    void ejecutar(const std::string& sql, std::string_view clave);
     db::Database& bd_;
 };
 

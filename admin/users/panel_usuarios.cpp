@@ -100,6 +100,13 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     for (QWidget* w : std::initializer_list<QWidget*>{accesoCuentas_, menu, etiqueta, actualizar})
         tira->addWidget(w);
     l->addLayout(tira);
+    // An embedded installation has no server logins to keep in step.
+    auto* sinServidor = new QLabel(QString::fromUtf8(kSinLoginsServidor), this);
+    sinServidor->setObjectName("LabelSinServidor");
+    sinServidor->setWordWrap(true);
+    sinServidor->setStyleSheet("color: #1f3b5a; padding: 4px 0;");
+    sinServidor->setVisible(!usuarios_.GestionaLoginsServidor());
+    l->addWidget(sinServidor);
 
     vistas_ = new QStackedWidget(this);
     rejilla_ = new TkvDBGrid(vistas_);
@@ -149,6 +156,8 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
              {"OBSERVACIONES_USU", observaciones},
              {"ACCESOAUDITORIASN", auditoria}})
         enlaces_.push_back({new EnlaceCampo(*fuente_, campo, control, ui), control});
+    // The name of an existing user cannot change: it is his server login.
+    enlaces_.front().first->setSoloAlInsertar(true);
     vistas_->addWidget(registro);
     l->addWidget(vistas_, 1);
 
@@ -219,7 +228,7 @@ QPushButton* TPanelUsuarios::Boton(const char* nombre) const {
 
 void TPanelUsuarios::MostrarVista(int tag) {
     if (tag == 1 && datos_.tusuarios.editing())
-        datos_.tusuarios.cancel();
+        proteger([this] { datos_.tusuarios.cancel(); });
     vistas_->setCurrentIndex(tag == 2 ? 1 : 0);
     Boton(tag == 2 ? "kvBotonFicha" : "kvBotonLista")->setChecked(true);
 }
@@ -231,8 +240,10 @@ void TPanelUsuarios::escribirEnFoco() {
 }
 
 void TPanelUsuarios::actualizarEstado() {
-    if (!datos_.tusuarios.editing())
+    const bool editando = datos_.tusuarios.editing();
+    if (!editando)
         editUsuario_->setReadOnly(true);
+    EstadoNavegadorRegistros(*this, editando);
 }
 
 bool TPanelUsuarios::eventFilter(QObject* o, QEvent* e) {
@@ -252,19 +263,21 @@ bool TPanelUsuarios::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TPanelUsuarios::kvBotonAccesosAlMenuClick() {
-    if (!logica_.PuedeAbrirAccesosMenu())
-        return;
-    auto& t = datos_.tusuarios;
-    if (!t.active() || t.isEmpty())
-        return;
-    if (!datos_.tEmpresas.active() || datos_.tEmpresas.isEmpty()) {
-        datos_.interaccion().Aviso("Aviso", "\t\nNo hay empresas a las que dar acceso.");
-        return;
-    }
-    TFormAccesoAlMenu w(accesos_, datos_,
-                        static_cast<int>(t.fieldByName("IDUSUARIOS_USU").asInteger()),
-                        t.fieldByName("USUARIO_USU").asString(), this);
-    w.exec();
+    proteger([this] {
+        if (!logica_.PuedeAbrirAccesosMenu())
+            return;
+        auto& t = datos_.tusuarios;
+        if (!t.active() || t.isEmpty())
+            return;
+        if (!datos_.tEmpresas.active() || datos_.tEmpresas.isEmpty()) {
+            datos_.interaccion().Aviso("Aviso", "\t\nNo hay empresas a las que dar acceso.");
+            return;
+        }
+        TFormAccesoAlMenu w(accesos_, datos_,
+                            static_cast<int>(t.fieldByName("IDUSUARIOS_USU").asInteger()),
+                            t.fieldByName("USUARIO_USU").asString(), this);
+        w.exec();
+    });
 }
 
 }  // namespace ledra

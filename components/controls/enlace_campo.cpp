@@ -47,6 +47,13 @@ data::Field* EnlaceCampo::buscarCampo() const {
     return ds.active() ? ds.findField(campo_) : nullptr;
 }
 
+bool EnlaceCampo::editable() const {
+    const auto& ds = fuente_.DataSet();
+    if (soloAlInsertar_)
+        return ds.state() == data::DataSetState::Insert;
+    return ds.editing();
+}
+
 void EnlaceCampo::mostrar() {
     if (!control_ || mostrando_)
         return;
@@ -60,6 +67,7 @@ void EnlaceCampo::mostrar() {
             k->setCampoDecimal(tipo == data::FieldKind::Float || tipo == data::FieldKind::Decimal);
         e->setText(textoValor(v, tipo));
         e->setModified(false);
+        e->setReadOnly(!editable());
     } else if (auto* c = qobject_cast<QComboBox*>(control_.data())) {
         const QString t = textoValor(v, tipo);
         const int i = c->findText(t);
@@ -70,10 +78,15 @@ void EnlaceCampo::mostrar() {
         else
             c->setCurrentIndex(-1);
     } else if (auto* d = qobject_cast<QDateEdit*>(control_.data())) {
-        if (!v.isNull()) {
+        // A NULL date shows empty: the lowest date stands for it.
+        d->setSpecialValueText(QStringLiteral(" "));
+        if (v.isNull()) {
+            d->setDate(d->minimumDate());
+        } else {
             const auto dt = v.asDateTime();
             d->setDate(QDate(dt.year, dt.month, dt.day));
         }
+        d->setReadOnly(!editable());
     } else if (auto* b = qobject_cast<QCheckBox*>(control_.data())) {
         b->setChecked(!v.isNull() && v.asInt() != 0);
     }
@@ -86,7 +99,11 @@ bool EnlaceCampo::escribir() {
     auto* f = buscarCampo();
     if (!control_ || !f || mostrando_)
         return false;
-    auto& ds = fuente_.DataSet();
+    if (!editable()) {
+        // Only "Modificar registro" or an insert start editing.
+        mostrar();
+        return false;
+    }
     try {
         db::Value v;
         if (auto* e = qobject_cast<QLineEdit*>(control_.data())) {
@@ -95,20 +112,17 @@ bool EnlaceCampo::escribir() {
             v = valorDeTexto(c->currentText(), f->kind());
         } else if (auto* d = qobject_cast<QDateEdit*>(control_.data())) {
             const QDate q = d->date();
-            v = db::Value(db::DateTime{q.year(), q.month(), q.day()});
+            const db::Value actual = f->value();
+            if (!actual.isNull()) {
+                // The same day keeps the time the field holds.
+                const auto dt = actual.asDateTime();
+                if (QDate(dt.year, dt.month, dt.day) == q)
+                    return true;
+            }
+            if (q != d->minimumDate())
+                v = db::Value(db::DateTime{q.year(), q.month(), q.day()});
         } else if (auto* b = qobject_cast<QCheckBox*>(control_.data())) {
             v = db::Value(b->isChecked() ? 1 : 0);
-        }
-        if (!ds.editing()) {
-            // The state change would show the old value over what was typed.
-            mostrando_ = true;
-            try {
-                ds.edit();
-            } catch (...) {
-                mostrando_ = false;
-                throw;
-            }
-            mostrando_ = false;
         }
         f->setValue(v);
         fuente_.notificar();

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 
 #include "components/controls/archivo_rejillas.h"
@@ -302,8 +303,14 @@ void TkvDBGrid::currentChanged(const QModelIndex& actual, const QModelIndex& ant
     if (modelo_ && actual.isValid() && !siguiendo_ &&
         (!anterior.isValid() || actual.row() != anterior.row())) {
         siguiendo_ = true;
-        modelo_->irAFila(actual.row());
+        const bool movido = modelo_->irAFila(actual.row());
         siguiendo_ = false;
+        // Refused (a record being edited): the grid goes back to it.
+        if (!movido)
+            QTimer::singleShot(0, this, [this] {
+                if (modelo_)
+                    seguirRegistro(modelo_->filaActual());
+            });
     }
 }
 

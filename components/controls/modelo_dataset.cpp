@@ -138,14 +138,16 @@ int ModeloDataSet::filaActual() const {
     return -1;
 }
 
-void ModeloDataSet::irAFila(int fila) {
+bool ModeloDataSet::irAFila(int fila) {
     auto& ds = fuente_.DataSet();
     if (fila < 0 || fila >= static_cast<int>(marcas_.size()) || !ds.active())
-        return;
+        return false;
     if (filaActual() == fila)
-        return;
-    if (ds.bookmarkValid(marcas_[fila]))
-        ds.gotoBookmark(marcas_[fila]);
+        return true;
+    if (ds.editing() || !ds.bookmarkValid(marcas_[fila]))
+        return false;
+    ds.gotoBookmark(marcas_[fila]);
+    return true;
 }
 
 db::Value ModeloDataSet::valor(int fila, int columna) const {
@@ -173,6 +175,13 @@ QVariant ModeloDataSet::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const auto tipo = tipoColumna(index.column());
+    if (role == Qt::DisplayRole && tipo == FieldKind::DateTime) {
+        // Lists show the day only ("dd/mm/yyyy"); the time stays in the
+        // text that is edited.
+        const db::Value v = valor(index.row(), index.column());
+        return v.isNull() ? QString()
+                          : QString::fromStdString(v.asDateTime().toString(false).substr(0, 10));
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return textoValor(valor(index.row(), index.column()), tipo);
     if (role == Qt::TextAlignmentRole) {
@@ -206,7 +215,8 @@ bool ModeloDataSet::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     auto& ds = fuente_.DataSet();
     try {
-        irAFila(index.row());
+        if (!irAFila(index.row()))
+            return false;
         const int campo = indiceCampo(index.column());
         const db::Value v = valorDeTexto(value.toString(), tipoColumna(index.column()));
         if (!ds.editing())

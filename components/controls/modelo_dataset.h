@@ -24,8 +24,10 @@ class ModeloDataSet : public QAbstractTableModel {
 
     // The row of the dataset's current record, -1 when there is none.
     int filaActual() const;
-    // Makes the record of a row the dataset's current one.
-    void irAFila(int fila);
+    // Makes the record of a row the dataset's current one. A record being
+    // edited or inserted is never left this way (moving would post it
+    // unasked): false, and the dataset stays where it is.
+    bool irAFila(int fila);
     // Reads the records again.
     void recargar();
 

@@ -28,4 +28,15 @@ void AnadirNavegadorRegistros(QBoxLayout& tira, const FabricaBoton& crear) {
     }
 }
 
+void EstadoNavegadorRegistros(const QWidget& padre, bool editando) {
+    for (const char* n :
+         {"wwNavButtonPrimero", "wwNavButtonAnterior", "wwNavButtonSiguiente", "wwNavButtonUltimo",
+          "wwNavButtonInsertar", "wwNavButtonModificar", "wwNavButtonRefrescar"})
+        if (auto* b = padre.findChild<QPushButton*>(n))
+            b->setEnabled(!editando);
+    for (const char* n : {"wwNavButtonConfirmar", "wwNavButtonCancelar"})
+        if (auto* b = padre.findChild<QPushButton*>(n))
+            b->setEnabled(editando);
+}
+
 }  // namespace ledra

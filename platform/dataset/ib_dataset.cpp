@@ -1,5 +1,7 @@
 #include "platform/dataset/ib_dataset.h"
 
+#include <ibase.h>
+
 #include "platform/db/error.h"
 
 namespace ledra::data {
@@ -68,7 +70,7 @@ bool IBDataSet::reread(Record& record) {
     return true;
 }
 
-void IBDataSet::internalPost(Record& record, const Record* old) {
+void IBDataSet::write(Record& record, const Record* old) {
     if (!old) {
         db::Statement& st = statement(ins_, insertSql_, "inserción");
         bind(st, record, record);
@@ -77,8 +79,32 @@ void IBDataSet::internalPost(Record& record, const Record* old) {
         db::Statement& st = statement(mod_, modifySql_, "modificación");
         bind(st, record, *old);
         st.execute();
+        if (st.type() == isc_info_sql_stmt_update && st.affectedRows() == 0)
+            throw Error(
+                "El registro ha sido modificado o eliminado por otro usuario y no se ha "
+                "guardado. Cancele los cambios y vuelva a leer los datos.");
     }
     reread(record);
+}
+
+void IBDataSet::internalPost(Record& record, const Record* old) {
+    auto sentencia = [this](std::unique_ptr<db::Statement>& st, const char* sql) -> db::Statement& {
+        if (!st)
+            st = std::make_unique<db::Statement>(database(), transaction(), sql);
+        return *st;
+    };
+    sentencia(marca_, "SAVEPOINT LEDRA_GRABAR").execute();
+    try {
+        write(record, old);
+    } catch (...) {
+        try {
+            sentencia(deshacer_, "ROLLBACK TO SAVEPOINT LEDRA_GRABAR").execute();
+        } catch (const std::exception&) {
+            // The connection is gone: nothing of the post can be committed.
+        }
+        throw;
+    }
+    sentencia(liberar_, "RELEASE SAVEPOINT LEDRA_GRABAR").execute();
 }
 
 void IBDataSet::internalDelete(const Record& record) {

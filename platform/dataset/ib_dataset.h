@@ -11,6 +11,12 @@ namespace ledra::data {
 // modify, delete and re-read one record. Those statements name the fields
 // of the record as :FIELD parameters and the values before the edit as
 // :OLD_FIELD. A generator can fill a key field on every new record.
+//
+// A post writes the record and reads it again as one unit (a savepoint):
+// when either fails nothing of it stays in the transaction and the dataset
+// keeps the record being edited or inserted. An UPDATE that finds no row
+// (another user deleted the record or changed its key) is a failure too,
+// never a silent success.
 class IBDataSet : public SqlDataSet {
   public:
     using SqlDataSet::SqlDataSet;
@@ -41,9 +47,11 @@ class IBDataSet : public SqlDataSet {
                              const char* what);
     void bind(db::Statement& st, const Record& record, const Record& old);
     bool reread(Record& record);
+    void write(Record& record, const Record* old);
 
     std::string insertSql_, modifySql_, deleteSql_, refreshSql_;
     std::unique_ptr<db::Statement> ins_, mod_, del_, ref_;
+    std::unique_ptr<db::Statement> marca_, deshacer_, liberar_;  // the post's savepoint
     std::string generatorField_, generator_;
     int increment_ = 1;
 };

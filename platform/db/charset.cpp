@@ -25,8 +25,9 @@ std::string toLatin1(std::string_view in) {
             ++i;
             continue;
         }
-        // Decode one UTF-8 sequence.
-        unsigned len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        // Decode one UTF-8 sequence; only the shortest form of a character
+        // is valid.
+        unsigned len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
         bool valid = len != 0 && i + len <= in.size();
         char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
         for (unsigned k = 1; valid && k < len; ++k) {
@@ -35,10 +36,15 @@ std::string toLatin1(std::string_view in) {
                 valid = false;
             cp = (cp << 6) | (cc & 0x3F);
         }
+        static constexpr char32_t kMinimo[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < kMinimo[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            valid = false;
         if (!valid) {
-            out.push_back(static_cast<char>(c));  // already a single-byte character
-            ++i;
-            continue;
+            char buf[96];
+            std::snprintf(buf, sizeof buf,
+                          "El texto no está en UTF-8 válido (byte 0x%02X en la posición %zu)", c,
+                          i + 1);
+            throw Error(buf);
         }
         if (cp > 0xFF) {
             char buf[64];

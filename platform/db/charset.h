@@ -8,9 +8,9 @@ namespace ledra::db {
 // The databases speak ISO8859_1; the program works in UTF-8.
 
 // UTF-8 to ISO8859_1. Throws db::Error naming the first character that has
-// no ISO8859_1 form (storing it would lose it). Invalid UTF-8 bytes are taken
-// as ISO8859_1 characters already, so text that arrives in the old encoding
-// passes unchanged.
+// no ISO8859_1 form (storing it would lose it), and the position of the first
+// byte that is not valid UTF-8 (a text read in another encoding, a cut or
+// overlong sequence): such bytes are never stored as stray characters.
 std::string toLatin1(std::string_view utf8);
 
 // ISO8859_1 to UTF-8; every byte is a character.

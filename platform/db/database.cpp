@@ -35,17 +35,23 @@ bool buildDpb(Firebird::IXpbBuilder* dpb, Status& st, const std::vector<std::str
     bool latin1 = true;
     bool haveCharset = false;
     guarded([&] {
-        for (const auto& raw : lines) {
-            std::string line = trim(raw);
-            if (line.empty())
+        // Every text of the parameter block is UTF-8, whatever the process
+        // locale: a password or a path with accents means the same under
+        // the desktop's locale and under a service's C locale.
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+        for (const auto& line : lines) {
+            if (trim(line).empty())
                 continue;
             auto eq = line.find('=');
             std::string name = lower(trim(line.substr(0, eq)));
-            std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+            // A password is taken exactly as given: blanks at its ends are
+            // part of it.
+            std::string exact = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+            std::string value = trim(exact);
             if (name == "user_name" || name == "user") {
                 dpb->insertString(&st, isc_dpb_user_name, value.c_str());
             } else if (name == "password") {
-                dpb->insertString(&st, isc_dpb_password, value.c_str());
+                dpb->insertString(&st, isc_dpb_password, exact.c_str());
             } else if (name == "lc_ctype") {
                 dpb->insertString(&st, isc_dpb_lc_ctype, value.c_str());
                 std::string cs = lower(trim(value));

@@ -14,12 +14,15 @@ struct ParsedSql {
     std::vector<std::string> names;
 };
 
-// Replaces every :NAME outside quoted texts and comments by "?". Both quote
-// characters delimit texts (in dialect 1 a double-quoted token is a text).
+// Replaces every :NAME outside quoted texts, q'...' literals and comments by
+// "?". Both quote characters delimit texts (in dialect 1 a double-quoted
+// token is a text). In code (isCodeDefinition) the :NAME references belong to
+// the code and stay; only the input parameter list of an EXECUTE BLOCK takes
+// markers.
 ParsedSql parseNamedParams(std::string_view sql);
 
 // True when the statement defines code (CREATE/ALTER/RECREATE ... or a
-// block): its :NAME references belong to the code, not to us.
+// block), also when comments come before it.
 bool isCodeDefinition(std::string_view sql);
 
 }  // namespace ledra::db

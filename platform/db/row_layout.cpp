@@ -281,15 +281,22 @@ void RowLayout::write(unsigned char* buf, unsigned col, const Value& v, const Bl
         return Error("El texto de " + label + " tiene " + std::to_string(n) +
                      " caracteres y el campo admite " + std::to_string(c.length));
     };
+    auto finite = [&](double d) {
+        // NaN and the infinities are no amount: refused, not stored as junk.
+        if (!std::isfinite(d))
+            throw Error("El valor de " + label + " no es un número válido");
+        return d;
+    };
     auto integer = [&](double lo, double hi) -> std::int64_t {
         if (c.scale < 0) {
-            double d = v.asDouble() * static_cast<double>(pow10(-c.scale));
+            double d = finite(v.asDouble()) * static_cast<double>(pow10(-c.scale));
             double r = std::round(d);
             if (r < lo || r > hi)
                 throw Error("El valor de " + label + " está fuera de rango");
             return static_cast<std::int64_t>(r);
         }
-        std::int64_t i = v.kind() == Value::Kind::Double ? std::llround(v.asDouble()) : v.asInt();
+        std::int64_t i =
+            v.kind() == Value::Kind::Double ? std::llround(finite(v.asDouble())) : v.asInt();
         if (static_cast<double>(i) < lo || static_cast<double>(i) > hi)
             throw Error("El valor de " + label + " está fuera de rango");
         return i;
@@ -322,16 +329,20 @@ void RowLayout::write(unsigned char* buf, unsigned col, const Value& v, const Bl
                 store<ISC_INT64>(p, integer(-9.2e18, 9.2e18));
                 break;
             case SQL_FLOAT:
-                store<float>(p, static_cast<float>(v.asDouble()));
+                store<float>(p, static_cast<float>(finite(v.asDouble())));
                 break;
             case SQL_DOUBLE:
             case SQL_D_FLOAT:
-                store<double>(p, v.asDouble());
+                store<double>(p, finite(v.asDouble()));
                 break;
             case SQL_TIMESTAMP:
             case SQL_TYPE_DATE:
             case SQL_TYPE_TIME: {
                 DateTime dt = v.asDateTime();
+                if (!dt.valid())
+                    throw Error("El valor de " + label + " no es una fecha válida (" +
+                                std::to_string(dt.day) + "/" + std::to_string(dt.month) + "/" +
+                                std::to_string(dt.year) + ")");
                 ISC_DATE d = util()->encodeDate(static_cast<unsigned>(dt.year),
                                                 static_cast<unsigned>(dt.month),
                                                 static_cast<unsigned>(dt.day));

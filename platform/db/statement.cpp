@@ -86,15 +86,9 @@ void Statement::prepare() {
         return;
     if (sql_.find_first_not_of(" \t\r\n") == std::string::npos)
         throw Error("La sentencia SQL está vacía");
-    std::string text;
-    if (isCodeDefinition(sql_)) {
-        text = sql_;
-        positionNames_.clear();
-    } else {
-        ParsedSql parsed = parseNamedParams(sql_);
-        text = std::move(parsed.sql);
-        positionNames_ = std::move(parsed.names);
-    }
+    ParsedSql parsed = parseNamedParams(sql_);
+    std::string text = std::move(parsed.sql);
+    positionNames_ = std::move(parsed.names);
     if (db_.convertsLatin1())
         text = toLatin1(text);
     Firebird::IAttachment* att = db_.attachment();

@@ -60,26 +60,33 @@ bool DateTime::valid() const noexcept {
 DateTime DateTime::parse(std::string_view text) {
     std::string s(trim(text));
     DateTime dt;
-    int n = 0;
-    char sep = 0;
-    int a = 0, b = 0, c = 0, h = 0, mi = 0, se = 0, consumed = 0;
-    if (std::sscanf(s.c_str(), "%d%c%d%*c%d%n", &a, &sep, &b, &c, &consumed) >= 4 &&
-        (sep == '/' || sep == '-' || sep == '.')) {
+    char sep = 0, sep2 = 0;
+    int a = 0, b = 0, c = 0, consumed = 0;
+    if (std::sscanf(s.c_str(), "%d%c%d%c%d%n", &a, &sep, &b, &sep2, &c, &consumed) == 5 &&
+        (sep == '/' || sep == '-' || sep == '.') && sep2 == sep) {
         if (sep == '-' && a > 31) {
             dt.year = a, dt.month = b, dt.day = c;
         } else {
             dt.day = a, dt.month = b, dt.year = c;
         }
-        std::string rest = s.substr(static_cast<size_t>(consumed));
-        n = std::sscanf(rest.c_str(), " %d:%d:%d", &h, &mi, &se);
-        if (n >= 2) {
-            dt.hour = h, dt.minute = mi;
-            if (n == 3)
-                dt.second = se;
-        } else if (!std::string(trim(rest)).empty()) {
-            n = -1;
+        // The time is optional: "hh:mm" or "hh:mm:ss" after a blank.
+        std::string rest(trim(std::string_view(s).substr(static_cast<size_t>(consumed))));
+        bool ok = true;
+        if (!rest.empty()) {
+            int h = 0, mi = 0, se = 0, used = 0;
+            if (std::sscanf(rest.c_str(), "%d:%d:%d%n", &h, &mi, &se, &used) == 3 &&
+                used == static_cast<int>(rest.size())) {
+                dt.hour = h, dt.minute = mi, dt.second = se;
+            } else if (used = 0; std::sscanf(rest.c_str(), "%d:%d%n", &h, &mi, &used) == 2 &&
+                                 used == static_cast<int>(rest.size())) {
+                dt.hour = h, dt.minute = mi;
+            } else {
+                ok = false;
+            }
         }
-        if (n != -1 && dt.valid())
+        // An impossible date (29/02/2023, month 13) is refused, not rolled
+        // over into another one.
+        if (ok && dt.valid())
             return dt;
     }
     throw Error("\"" + std::string(text) + "\" no es una fecha válida");
@@ -131,8 +138,12 @@ std::int64_t Value::asInt() const {
             return 0;
         case Kind::Int:
             return std::get<std::int64_t>(v_);
-        case Kind::Double:
-            return std::llround(std::get<double>(v_));
+        case Kind::Double: {
+            double d = std::get<double>(v_);
+            if (!std::isfinite(d))
+                break;
+            return std::llround(d);
+        }
         case Kind::Decimal:
             return std::llround(std::get<Decimal>(v_).toDouble());
         case Kind::Text: {
@@ -171,7 +182,8 @@ double Value::asDouble() const {
                     c = '.';
             double r = 0;
             auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), r);
-            if (ec == std::errc() && p == s.data() + s.size())
+            // "nan" and "inf" read as numbers, but are none.
+            if (ec == std::errc() && p == s.data() + s.size() && std::isfinite(r))
                 return r;
             throw Error("\"" + std::get<std::string>(v_) + "\" no es un número válido");
         }

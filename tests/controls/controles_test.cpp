@@ -10,6 +10,7 @@
 #include "components/controls/fuente_datos.h"
 #include "components/controls/kv_db_controles.h"
 #include "components/controls/kv_db_edit.h"
+#include "components/controls/modelo_dataset.h"
 #include "ventana.h"
 
 using namespace ledra;
@@ -155,6 +156,7 @@ TEST(EnlaceCampo, EditShowsTheCurrentRecordAndWritesWhatIsTyped) {
     m.next();
     EXPECT_EQ(f.e1->text(), "Empresa 2");
 
+    m.edit();
     f.e2->setFocus();
     f.e2->selectAll();
     QTest::keyClicks(f.e2, "7.25");
@@ -165,6 +167,7 @@ TEST(EnlaceCampo, EditShowsTheCurrentRecordAndWritesWhatIsTyped) {
     EXPECT_EQ(f.e2->text(), "7,25");
 
     // Not a number: reported, the field keeps its value and the edit shows it.
+    m.edit();
     f.e2->setFocus();
     f.e2->selectAll();
     QTest::keyClicks(f.e2, "abc");
@@ -172,6 +175,74 @@ TEST(EnlaceCampo, EditShowsTheCurrentRecordAndWritesWhatIsTyped) {
     ASSERT_EQ(ui.notificaciones("AvisoError").size(), 1u);
     EXPECT_DOUBLE_EQ(m.fieldByName("SALDO").asFloat(), 7.25);
     EXPECT_EQ(f.e2->text(), "7,25");
+    m.cancel();
+}
+
+TEST(EnlaceCampo, TypingOrPickingOutsideAnEditChangesNothing) {
+    data::MemoryData m;
+    m.addField("NOMBRE", data::FieldKind::Text, 40);
+    m.addField("AUDITORIA", data::FieldKind::Integer);
+    m.addField("MES", data::FieldKind::Text, 10);
+    m.addField("ALTA", data::FieldKind::DateTime);
+    m.open();
+    m.append();
+    m.fieldByName("NOMBRE") = "Ana";
+    m.fieldByName("AUDITORIA") = 0;
+    m.fieldByName("MES") = "Enero";
+    m.post();
+    FuenteDatos fuente(m);
+    Formulario f;
+    InteraccionGuion ui;
+    auto* nombre = new EnlaceCampo(fuente, "NOMBRE", f.e1, &ui);
+    new EnlaceCampo(fuente, "AUDITORIA", f.check, &ui);
+    new EnlaceCampo(fuente, "MES", f.combo, &ui);
+    new EnlaceCampo(fuente, "ALTA", f.fecha, &ui);
+    ASSERT_TRUE(test::mostrarActiva(f.ventana));
+
+    // Browsing: the edits are read-only and a click or a pick is undone.
+    EXPECT_TRUE(f.e1->isReadOnly());
+    EXPECT_TRUE(f.fecha->isReadOnly());
+    f.e1->setFocus();
+    QTest::keyClicks(f.e1, "Luis");
+    f.e2->setFocus();
+    f.check->click();
+    f.combo->setCurrentIndex(1);
+    emit f.combo->activated(1);
+    EXPECT_EQ(m.state(), data::DataSetState::Browse);
+    EXPECT_EQ(m.fieldByName("NOMBRE").asString(), "Ana");
+    EXPECT_EQ(m.fieldByName("AUDITORIA").asInteger(), 0);
+    EXPECT_EQ(m.fieldByName("MES").asString(), "Enero");
+    EXPECT_FALSE(f.check->isChecked());
+    EXPECT_EQ(f.combo->currentText(), "Enero");
+    // A NULL date shows empty, not a made-up day.
+    EXPECT_EQ(f.fecha->text().trimmed(), "");
+    // A list shows the day of a date, without its time.
+    ModeloDataSet modelo(fuente);
+    modelo.setColumnas({ColumnaRejilla{"ALTA", 12, "Alta", true}});
+    EXPECT_EQ(modelo.data(modelo.index(0, 0)).toString(), "");
+
+    // Editing: what is typed is written.
+    m.edit();
+    EXPECT_FALSE(f.e1->isReadOnly());
+    f.e1->setFocus();
+    f.e1->selectAll();
+    QTest::keyClicks(f.e1, "Luis");
+    f.e2->setFocus();
+    EXPECT_EQ(m.fieldByName("NOMBRE").asString(), "Luis");
+    m.fieldByName("ALTA") = db::DateTime{2022, 12, 31, 18, 30};
+    m.post();
+    EXPECT_TRUE(f.e1->isReadOnly());
+    EXPECT_EQ(modelo.data(modelo.index(0, 0)).toString(), "31/12/2022");
+    EXPECT_EQ(f.fecha->date(), QDate(2022, 12, 31));
+
+    // A key field takes typing only while its record is inserted.
+    nombre->setSoloAlInsertar(true);
+    m.edit();
+    EXPECT_TRUE(f.e1->isReadOnly());
+    m.cancel();
+    m.append();
+    EXPECT_FALSE(f.e1->isReadOnly());
+    m.cancel();
 }
 
 }  // namespace
