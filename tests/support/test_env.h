@@ -5,7 +5,9 @@
 
 namespace ledra::test {
 
-// A folder removed with its contents when the object goes.
+// A folder removed with its contents when the object goes. Folders that
+// test processes which died before their cleanup left behind are removed
+// when the next one is made in the same place.
 class TempDir {
   public:
     // Under /tmp for embedded work; under the server's data folder when
