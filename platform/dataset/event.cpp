@@ -18,7 +18,8 @@ struct EventListeners {
     std::uint64_t nextId = 1;
 
     void remove(std::uint64_t id) {
-        auto it = std::find_if(list.begin(), list.end(), [id](const auto& l) { return l->id == id; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [id](const auto& l) { return l->id == id; });
         if (it == list.end())
             return;
         (*it)->removed = true;

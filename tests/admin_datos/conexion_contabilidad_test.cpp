@@ -56,7 +56,8 @@ class Contabilidades : public ::testing::Test {
         return q.value(0u).asInt();
     }
     static void Insertar(ConexionContabilidad& c, int id) {
-        db::executeSql(c.BD(), c.Transaccion(), "INSERT INTO T (ID) VALUES (" + std::to_string(id) + ")");
+        db::executeSql(c.BD(), c.Transaccion(),
+                       "INSERT INTO T (ID) VALUES (" + std::to_string(id) + ")");
     }
 
     test::TempDir dir;
