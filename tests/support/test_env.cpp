@@ -39,15 +39,19 @@ std::string passwordFromFile() {
 
 constexpr std::string_view kPrefix = "ledra-test-";
 
-// Folders left by test processes that died before their cleanup ran (a
-// crash, a timeout's kill): their names carry the pid of a process that no
-// longer exists. Removed once per base folder and process.
-void sweepLeftovers(const fs::path& base) {
+// Sweeps each base folder once per process.
+void sweepOnce(const fs::path& base) {
     static std::mutex m;
     static std::set<fs::path> swept;
     std::lock_guard<std::mutex> lock(m);
-    if (!swept.insert(base).second)
-        return;
+    if (swept.insert(base).second)
+        removeLeftovers(base);
+}
+
+}  // namespace
+
+int removeLeftovers(const fs::path& base) {
+    int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -57,21 +61,23 @@ void sweepLeftovers(const fs::path& base) {
         if (dash == std::string::npos)
             continue;
         const std::string digits = name.substr(kPrefix.size(), dash - kPrefix.size());
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
+        // Best effort: a folder that cannot go now goes at a later sweep.
         std::error_code ignored;
-        fs::remove_all(it->path(), ignored);
+        if (fs::remove_all(it->path(), ignored) > 0)
+            ++removed;
     }
+    return removed;
 }
-
-}  // namespace
 
 TempDir::TempDir(bool forServer) {
     fs::path base = forServer ? fs::path(serverEnv().dataDir) : fs::temp_directory_path();
-    sweepLeftovers(base);
+    sweepOnce(base);
     std::random_device rd;
     for (int i = 0; i < 100; ++i) {
         fs::path p =

@@ -24,6 +24,10 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Removes the folders under base that TempDir made for test processes that
+// no longer exist; returns how many went.
+int removeLeftovers(const std::filesystem::path& base);
+
 // The Firebird server on 127.0.0.1 that scripts/firebird-server.sh starts.
 struct ServerEnv {
     std::string host;      // "127.0.0.1"
