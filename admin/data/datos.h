@@ -38,8 +38,7 @@ class TDatos {
     TDatos& operator=(const TDatos&) = delete;
 
   private:
-    // Declared first: Password and the accounting connection's views refer
-    // to them.
+    // Declared before Password, which is a view of them.
     Credenciales credenciales_;
 
   public:
