@@ -2,6 +2,7 @@
 // connection: each statement either adds what is missing or fails harmlessly
 // because it is there already.
 #include "admin/data/datos.h"
+#include "components/interaccion.h"
 
 namespace ledra {
 
@@ -90,18 +91,27 @@ void TDatos::Actualizar_BD_Admin(const std::string& Cadena) {
     } catch (const std::exception&) {
         IBSQLActualizacionInterna.unprepare();
         // Already applied, or not applicable: the next statement runs.
-        try {
-            if (BDTAdministrador.active())
+        if (BDTAdministrador.active()) {
+            try {
                 BDTAdministrador.rollbackRetaining();
-        } catch (const std::exception&) {
+            } catch (const std::exception&) {
+                // The transaction cannot be kept: end it, so that the next
+                // statement starts a fresh one. A failure here means the
+                // connection itself is gone, and reaches the caller.
+                BDTAdministrador.rollback();
+            }
         }
     }
 }
 
 void TDatos::Actualizacion_Interna_BD() {
     ++actualizacionesInternas_;
-    for (const char* s : kActualizacionInterna)
-        Actualizar_BD_Admin(s);
+    try {
+        for (const char* s : kActualizacionInterna)
+            Actualizar_BD_Admin(s);
+    } catch (const std::exception& e) {
+        ui_.AvisoError("No se pudo actualizar la estructura de la Base de Datos", e.what());
+    }
 }
 
 }  // namespace ledra

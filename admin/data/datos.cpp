@@ -14,14 +14,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> kTransaccionEspera{"read_committed", "no_rec_version", "wait"};
-const std::vector<std::string> kTransaccionContabilidad{"read_committed", "rec_version", "nowait"};
 
 }  // namespace
 
 TDatos::TDatos(Interaccion& interaccion, const Registro& registro, fs::path carpetaPrograma,
                std::vector<Montaje> montajes)
     : BDTAdministrador(BDAdministrador, kTransaccionEspera),
-      BDTContabilidad(BDContabilidad, kTransaccionContabilidad),
+      BDContabilidad(Contabilidad.BD()),
+      BDTContabilidad(Contabilidad.Transaccion()),
       BDTGDocumental(BDGDocumental, kTransaccionEspera),
       BDTAdministradorN7(BDAdministradorN7, kTransaccionEspera),
       IBTransactionBaseDatosAux(BaseDatosAux),
@@ -49,10 +49,13 @@ TDatos::TDatos(Interaccion& interaccion, const Registro& registro, fs::path carp
 }
 
 TDatos::~TDatos() {
+    // Each close tells the user of its own failure; what could still escape
+    // is the telling itself, when the windows are already gone.
     try {
         CerrarBDAdministracionN7();
         CerrarBDAdministracionN7SQL();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        std::cerr << "Error al cerrar la Base de Datos: " << e.what() << '\n';
     }
 }
 
@@ -60,12 +63,6 @@ void TDatos::Terminar() {
     terminado_ = true;
     if (TerminarPrograma)
         TerminarPrograma();
-}
-
-std::vector<std::string> TDatos::ParametrosConexion(bool minusculas) const {
-    if (minusculas)
-        return {"user_name=SYSDBA", "password=" + Password, "lc_ctype=ISO8859_1"};
-    return {"USER_NAME=SYSDBA", "PASSWORD=" + Password, "lc_ctype=ISO8859_1"};
 }
 
 std::string TDatos::UbicacionBDAdministrador() const {
@@ -78,14 +75,14 @@ bool TDatos::AbrirBDAdministracionN7() {
         const std::string ubicacion = UbicacionBDAdministrador();
         std::optional<std::string> clave;
         if (ActualizacionTotalSN) {
-            clave = Password;
+            clave = credenciales_.Clave;
         } else if (PrimeraVez) {
             clave = MostrarLogin ? MostrarLogin() : std::nullopt;
             PrimeraVez = false;
         } else {
-            clave = Password;
+            clave = credenciales_.Clave;
         }
-        Password = clave.value_or(std::string());
+        credenciales_.Clave = clave.value_or(std::string());
         if (clave) {
             try {
                 BDAdministrador.close();
@@ -93,7 +90,7 @@ bool TDatos::AbrirBDAdministracionN7() {
                 BDAdministrador.setParams(ParametrosConexion());
                 BDAdministrador.open();
             } catch (const db::Error& e) {
-                Password.clear();
+                credenciales_.Clave.clear();
                 if (!e.isServerError()) {
                     ui_.AvisoError(
                         "Error al Conectar a la Base de Datos Password: Ruta Base Datos: " +
@@ -105,7 +102,7 @@ bool TDatos::AbrirBDAdministracionN7() {
                 if (MostrarErrorBaseDatos(e))
                     continue;  // the login again
             } catch (const std::exception& e) {
-                Password.clear();
+                credenciales_.Clave.clear();
                 ui_.AvisoError(
                     "Error al Conectar a la Base de Datos Password: Ruta Base Datos: " + ubicacion,
                     e.what());
@@ -127,15 +124,24 @@ bool TDatos::AbrirBDAdministracionN7() {
 
 void TDatos::CerrarConexion(db::Database& bd, db::Transaction& tr,
                             std::initializer_list<data::DataSet*> conjuntos) {
-    try {
-        if (tr.active())
-            tr.commit();
-        for (auto* c : conjuntos)
-            c->close();
-        bd.close();
-    } catch (const std::exception&) {
+    // Each step runs even when one before failed, so that the connection
+    // does not stay open behind a failed commit; closing it rolls back what
+    // the commit could not keep.
+    bool fallo = false;
+    auto paso = [&fallo](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception&) {
+            fallo = true;
+        }
+    };
+    if (tr.active())
+        paso([&] { tr.commit(); });
+    for (auto* c : conjuntos)
+        paso([&] { c->close(); });
+    paso([&] { bd.close(); });
+    if (fallo)
         ui_.mensaje("Error al cerrar la Base de Datos");
-    }
 }
 
 void TDatos::CerrarBDAdministracionN7() {
@@ -150,27 +156,23 @@ void TDatos::CerrarBDAdministracionN7() {
 bool TDatos::AbrirBDContabilidad(const std::string& RutaBD) {
     CerrarBDContabilidad();
     try {
-        if (BDTContabilidad.active())
-            BDTContabilidad.commit();
-        BDContabilidad.close();
-        BDContabilidad.setLocation(RutaBD);
-        BDContabilidad.setParams(ParametrosConexion());
-        BDContabilidad.open();
+        Contabilidad.Abrir(RutaBD, credenciales_);
     } catch (const std::exception& e) {
         ui_.mensaje(std::string("Error al Conectar a la Base de Datos ") + e.what());
     }
-    if (BDContabilidad.isOpen()) {
-        if (!BDTContabilidad.active())
-            BDTContabilidad.start();
+    if (Contabilidad.Abierta())
         return true;
-    }
     ui_.mensaje("Atención, No se consiguió conectar a la Base de Datos");
     Terminar();
     return false;
 }
 
 void TDatos::CerrarBDContabilidad() {
-    CerrarConexion(BDContabilidad, BDTContabilidad, {});
+    try {
+        Contabilidad.Cerrar();
+    } catch (const std::exception&) {
+        ui_.mensaje("Error al cerrar la Base de Datos");
+    }
 }
 
 void TDatos::AbrirBDGDocumental() {

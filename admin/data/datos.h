@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/data/conexion_contabilidad.h"
+#include "admin/data/credenciales.h"
 #include "admin/data/ficheros.h"
 #include "admin/data/ubicaciones.h"
 #include "components/kv_ib_dataset.h"
@@ -22,8 +24,8 @@ namespace ledra {
 class Interaccion;
 
 // The administrator data module: every connection of the program, the
-// datasets over the administrator database, the password in use and the
-// state of the running program. One exists for the whole run.
+// datasets over the administrator database, the session's credentials and
+// the state of the running program. One exists for the whole run.
 class TDatos {
   public:
     // carpetaPrograma is the folder of the installation, where the
@@ -35,8 +37,19 @@ class TDatos {
     TDatos(const TDatos&) = delete;
     TDatos& operator=(const TDatos&) = delete;
 
+  private:
+    // Declared before Password, which is a view of them.
+    Credenciales credenciales_;
+
+  public:
+    // The session's credentials (SYSDBA and the password typed at the
+    // login), handed to what opens a connection or starts a server tool.
+    const Credenciales& CredencialesSesion() const { return credenciales_; }
+    void PonerCredenciales(Credenciales c) { credenciales_ = std::move(c); }
+    // The session's password, a view of the credentials.
+    ClaveSesion Password{credenciales_};
+
     // State of the running program.
-    std::string Password;
     bool PrimeraVez = true;
     bool ActualizacionTotalSN = false;
     std::string Ruta;
@@ -48,8 +61,11 @@ class TDatos {
     // Connections, each with its transaction.
     db::Database BDAdministrador;
     db::Transaction BDTAdministrador;
-    db::Database BDContabilidad;
-    db::Transaction BDTContabilidad;
+    // The accounting database open now (AbrirBDContabilidad); BDContabilidad
+    // and BDTContabilidad are its connection and transaction.
+    ConexionContabilidad Contabilidad;
+    db::Database& BDContabilidad;
+    db::Transaction& BDTContabilidad;
     db::Database BDGDocumental;
     db::Transaction BDTGDocumental;
     db::Database BDAdministradorN7;
@@ -107,8 +123,10 @@ class TDatos {
     const std::vector<Montaje>& Montajes() const { return montajes_; }
     // Where the administrator database is opened from.
     std::string UbicacionBDAdministrador() const;
-    // The three parameter lines of a connection with the password in use.
-    std::vector<std::string> ParametrosConexion(bool minusculas = false) const;
+    // The parameter lines of a connection with the session's credentials.
+    std::vector<std::string> ParametrosConexion(bool minusculas = false) const {
+        return credenciales_.ParametrosConexion(minusculas);
+    }
     // Times the internal update of the administrator database has run.
     int EjecucionesActualizacionInterna() const { return actualizacionesInternas_; }
     Interaccion& interaccion() { return ui_; }

@@ -2,52 +2,28 @@
 
 namespace ledra {
 
-namespace {
-
-using Handler = data::DataSet::Handler;
-
-void encadenar(Handler& h, std::shared_ptr<bool> vivo, std::function<void()> aviso) {
-    Handler previo = h;
-    h = [previo = std::move(previo), vivo = std::move(vivo),
-         aviso = std::move(aviso)](data::DataSet& d) {
-        if (previo)
-            previo(d);
-        if (*vivo)
-            aviso();
+FuenteDatos::FuenteDatos(data::DataSet& ds, QObject* parent) : QObject(parent), ds_(ds) {
+    auto escuchar = [this](data::Event& e, void (FuenteDatos::*senal)()) {
+        escuchas_.push_back(e.listen([this, senal](data::DataSet&) { emit(this->*senal)(); }));
     };
+    escuchar(ds.afterOpen, &FuenteDatos::datosCambiados);
+    escuchar(ds.afterClose, &FuenteDatos::datosCambiados);
+    escuchar(ds.afterDelete, &FuenteDatos::datosCambiados);
+    escuchar(ds.afterInsert, &FuenteDatos::estadoCambiado);
+    escuchar(ds.afterInsert, &FuenteDatos::datosCambiados);
+    escuchar(ds.afterEdit, &FuenteDatos::estadoCambiado);
+    escuchar(ds.afterPost, &FuenteDatos::estadoCambiado);
+    escuchar(ds.afterPost, &FuenteDatos::datosCambiados);
+    escuchar(ds.afterCancel, &FuenteDatos::estadoCambiado);
+    escuchar(ds.afterCancel, &FuenteDatos::datosCambiados);
+    escuchar(ds.afterScroll, &FuenteDatos::registroCambiado);
 }
 
-}  // namespace
+FuenteDatos::~FuenteDatos() = default;
 
-FuenteDatos::FuenteDatos(data::DataSet& ds, QObject* parent)
-    : QObject(parent), ds_(ds), vivo_(std::make_shared<bool>(true)) {
-    auto datos = [this] { emit datosCambiados(); };
-    auto estado = [this] {
-        emit estadoCambiado();
-        emit datosCambiados();
-    };
-    encadenar(ds.afterOpen, vivo_, datos);
-    encadenar(ds.afterClose, vivo_, datos);
-    encadenar(ds.afterDelete, vivo_, datos);
-    encadenar(ds.afterInsert, vivo_, estado);
-    encadenar(ds.afterEdit, vivo_, [this] { emit estadoCambiado(); });
-    encadenar(ds.afterPost, vivo_, estado);
-    encadenar(ds.afterCancel, vivo_, estado);
-    encadenar(ds.afterScroll, vivo_, [this] { emit registroCambiado(); });
-}
+FuenteDatos::SinDesplazamiento::SinDesplazamiento(data::DataSet& ds)
+    : antes_(ds.beforeScroll), despues_(ds.afterScroll) {}
 
-FuenteDatos::~FuenteDatos() {
-    *vivo_ = false;
-}
-
-FuenteDatos::SinDesplazamiento::SinDesplazamiento(data::DataSet& ds) : ds_(ds) {
-    antes_ = std::exchange(ds_.beforeScroll, nullptr);
-    despues_ = std::exchange(ds_.afterScroll, nullptr);
-}
-
-FuenteDatos::SinDesplazamiento::~SinDesplazamiento() {
-    ds_.beforeScroll = std::move(antes_);
-    ds_.afterScroll = std::move(despues_);
-}
+FuenteDatos::SinDesplazamiento::~SinDesplazamiento() = default;
 
 }  // namespace ledra

@@ -1,18 +1,17 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
+#include <vector>
 
 #include "platform/dataset/dataset.h"
 
 namespace ledra {
 
 // What the controls of a window hear from a dataset: the link between a
-// dataset and its grids and edits. It chains itself after the handlers the
-// dataset already has (afterOpen, afterClose, afterScroll, afterInsert,
-// afterEdit, afterPost, afterCancel, afterDelete); set the window's own
-// handlers before creating it, or they replace the link. When it goes,
-// the chained handlers stay but do nothing.
+// dataset and its grids and edits. It listens to afterOpen, afterClose,
+// afterScroll, afterInsert, afterEdit, afterPost, afterCancel and
+// afterDelete beside the dataset's own handlers, which the window may set
+// before or after creating it; when it goes its listeners go with it.
 class FuenteDatos : public QObject {
     Q_OBJECT
 
@@ -36,8 +35,7 @@ class FuenteDatos : public QObject {
         SinDesplazamiento& operator=(const SinDesplazamiento&) = delete;
 
       private:
-        data::DataSet& ds_;
-        data::DataSet::Handler antes_, despues_;
+        data::Event::Mute antes_, despues_;
     };
 
   signals:
@@ -50,7 +48,7 @@ class FuenteDatos : public QObject {
 
   private:
     data::DataSet& ds_;
-    std::shared_ptr<bool> vivo_;
+    std::vector<data::Subscription> escuchas_;
 };
 
 }  // namespace ledra

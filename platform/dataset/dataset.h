@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dataset/event.h"
 #include "platform/dataset/field.h"
 #include "platform/db/value.h"
 
@@ -34,14 +35,16 @@ using Record = std::vector<db::Value>;
 //
 // Events run in the order of a classic data-access component: before/after
 // open, close, insert, edit, post, cancel, delete and scroll, and the new
-// record event between before- and after-insert. Derived classes put their
-// own steps in the do...() hooks and call the base, which runs the handler.
+// record event between before- and after-insert. Each event has the
+// owner's handler (assigned) and any number of listeners (Event::listen).
+// Derived classes put their own steps in the do...() hooks and call the
+// base, which runs the event.
 //
 // Errors are db::Error (the exception type of the database layer), also for
 // misuse such as an unknown field name or an edit on an empty dataset.
 class DataSet {
   public:
-    using Handler = std::function<void(DataSet&)>;
+    using Handler = Event::Handler;
 
     explicit DataSet(std::string name = {});
     virtual ~DataSet();
@@ -101,14 +104,14 @@ class DataSet {
     // The old values of the record being edited (the values before edit()).
     const Record& oldValues() const { return oldValues_; }
 
-    Handler beforeOpen, afterOpen, beforeClose, afterClose;
-    Handler beforeInsert, afterInsert, onNewRecord;
-    Handler beforeEdit, afterEdit, beforePost, afterPost;
-    Handler beforeCancel, afterCancel, beforeDelete, afterDelete;
-    Handler beforeScroll, afterScroll;
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, onNewRecord;
+    Event beforeEdit, afterEdit, beforePost, afterPost;
+    Event beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Event beforeScroll, afterScroll;
 
   protected:
-    // Hooks; the base runs the handler.
+    // Hooks; the base runs the event.
     virtual void doBeforeOpen() { run(beforeOpen); }
     virtual void doAfterOpen() { run(afterOpen); }
     virtual void doBeforeClose() { run(beforeClose); }
@@ -152,10 +155,7 @@ class DataSet {
     Record currentRecord() const;
     Record& editBuffer() { return buffer_; }
     bool inserting() const { return state_ == DataSetState::Insert; }
-    void run(const Handler& h) {
-        if (h)
-            h(*this);
-    }
+    void run(const Event& e) { e(*this); }
     // Records read but the source not yet exhausted: read everything now
     // (before the source goes away).
     void drainSource();

@@ -9,6 +9,7 @@
 #include "admin/data/datos.h"
 #include "components/interaccion.h"
 #include "db_fixture.h"
+#include "entregadas.h"
 #include "scripts.h"
 
 using namespace ledra;
@@ -51,18 +52,9 @@ int columnCount(db::Database& d, const std::string& tabla) {
 
 class DatosEmbebido : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        entregadas_ = new test::TempDir();
-        build("'" + entregadas_->path().string() + "'");
-    }
-    static void TearDownTestSuite() {
-        delete entregadas_;
-        entregadas_ = nullptr;
-    }
     void SetUp() override {
         // Each test on its own copy of the delivered databases.
-        for (const auto& f : fs::directory_iterator(entregadas_->path()))
-            fs::copy_file(f.path(), dir.path() / f.path().filename());
+        test::CopiarBasesEntregadas(dir.path());
         datos = std::make_unique<TDatos>(ui, registro, dir.path());
         datos->MostrarLogin = [this]() -> std::optional<std::string> {
             ++logins;
@@ -75,9 +67,7 @@ class DatosEmbebido : public ::testing::Test {
     Registrador ui;
     std::unique_ptr<TDatos> datos;
     int logins = 0, terminaciones = 0;
-    static test::TempDir* entregadas_;
 };
-test::TempDir* DatosEmbebido::entregadas_ = nullptr;
 
 TEST(ActualizacionInterna, BringsTheOlderSchemaUpToDateAndRunsAgainHarmlessly) {
     test::TempDir dir;

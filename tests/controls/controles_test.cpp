@@ -245,4 +245,33 @@ TEST(EnlaceCampo, TypingOrPickingOutsideAnEditChangesNothing) {
     m.cancel();
 }
 
+TEST(FuenteDatos, TwoLinksAndTheWindowsOwnHandlerAllHearTheDataset) {
+    data::MemoryData m;
+    test::llenarEmpresas(m);
+    auto ventana = std::make_unique<FuenteDatos>(m);
+    FuenteDatos asistente(m);
+    int cambiosVentana = 0, cambiosAsistente = 0, propios = 0;
+    QObject::connect(ventana.get(), &FuenteDatos::registroCambiado, [&] { ++cambiosVentana; });
+    QObject::connect(&asistente, &FuenteDatos::registroCambiado, [&] { ++cambiosAsistente; });
+    // The window sets its own handler after its link: the links keep working.
+    m.afterScroll = [&](data::DataSet&) { ++propios; };
+    m.next();
+    EXPECT_EQ(propios, 1);
+    EXPECT_EQ(cambiosVentana, 1);
+    EXPECT_EQ(cambiosAsistente, 1);
+
+    // One window goes; the other still hears.
+    ventana.reset();
+    m.next();
+    EXPECT_EQ(cambiosAsistente, 2);
+    EXPECT_EQ(propios, 2);
+    {
+        FuenteDatos::SinDesplazamiento quieto(m);
+        m.first();
+        m.last();
+    }
+    EXPECT_EQ(cambiosAsistente, 2);
+    EXPECT_EQ(propios, 2);
+}
+
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -33,14 +37,51 @@ std::string passwordFromFile() {
     return "masterkey";
 }
 
+constexpr std::string_view kPrefix = "ledra-test-";
+
+// Sweeps each base folder once per process.
+void sweepOnce(const fs::path& base) {
+    static std::mutex m;
+    static std::set<fs::path> swept;
+    std::lock_guard<std::mutex> lock(m);
+    if (swept.insert(base).second)
+        removeLeftovers(base);
+}
+
 }  // namespace
+
+int removeLeftovers(const fs::path& base) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, kPrefix.size(), kPrefix) != 0)
+            continue;
+        const auto dash = name.find('-', kPrefix.size());
+        if (dash == std::string::npos)
+            continue;
+        const std::string digits = name.substr(kPrefix.size(), dash - kPrefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        // Best effort: a folder that cannot go now goes at a later sweep.
+        std::error_code ignored;
+        if (fs::remove_all(it->path(), ignored) > 0)
+            ++removed;
+    }
+    return removed;
+}
 
 TempDir::TempDir(bool forServer) {
     fs::path base = forServer ? fs::path(serverEnv().dataDir) : fs::temp_directory_path();
+    sweepOnce(base);
     std::random_device rd;
     for (int i = 0; i < 100; ++i) {
         fs::path p =
-            base / ("ledra-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            base / (std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         if (fs::create_directory(p)) {
             path_ = p;
             if (forServer) {

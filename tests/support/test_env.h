@@ -5,7 +5,9 @@
 
 namespace ledra::test {
 
-// A folder removed with its contents when the object goes.
+// A folder removed with its contents when the object goes. Folders that
+// test processes which died before their cleanup left behind are removed
+// when the next one is made in the same place.
 class TempDir {
   public:
     // Under /tmp for embedded work; under the server's data folder when
@@ -21,6 +23,10 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// Removes the folders under base that TempDir made for test processes that
+// no longer exist; returns how many went.
+int removeLeftovers(const std::filesystem::path& base);
 
 // The Firebird server on 127.0.0.1 that scripts/firebird-server.sh starts.
 struct ServerEnv {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "db_fixture.h"
+#include "entregadas.h"
 #include "scripts.h"
 
 namespace fs = std::filesystem;
@@ -10,14 +11,7 @@ namespace fs = std::filesystem;
 namespace ledra::test {
 
 const fs::path& EntregadasEmbebidas() {
-    static TempDir* dir = [] {
-        auto* d = new TempDir();
-        auto out = runScript("build-databases.sh", "'" + d->path().string() + "'");
-        if (out.codigo != 0)
-            throw std::runtime_error(out.texto);
-        return d;
-    }();
-    return dir->path();
+    return BasesEntregadas();
 }
 
 void CrearAdministradorN7(const std::string& ruta) {

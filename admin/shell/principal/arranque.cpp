@@ -26,7 +26,9 @@ bool Arranque::Crear() {
             return false;
     } else {
         datos_.ActualizacionTotalSN = true;
-        datos_.Password = modo_.password;
+        Credenciales sesion = datos_.CredencialesSesion();
+        sesion.Clave = modo_.password;
+        datos_.PonerCredenciales(std::move(sesion));
         bool abierta = datos_.AbrirBDAdministracionN7();
         if (!abierta) {
             // A wrong password: ask for it once, then go on unattended.

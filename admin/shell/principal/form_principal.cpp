@@ -268,11 +268,12 @@ void TFormPrincipal::BotonConsolaServiciosClick() {
             continue;
         QProcess p;
         p.setProgram(programa);
-        p.setArguments({"SYSDBA"});
+        const Credenciales& sesion = datos_.CredencialesSesion();
+        p.setArguments({QString::fromStdString(sesion.Usuario)});
         p.setWorkingDirectory(carpeta);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ISC_USER", "SYSDBA");
-        env.insert("ISC_PASSWORD", QString::fromStdString(datos_.Password));
+        env.insert("ISC_USER", QString::fromStdString(sesion.Usuario));
+        env.insert("ISC_PASSWORD", QString::fromStdString(sesion.Clave));
         p.setProcessEnvironment(env);
         p.startDetached();
         return;
