@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "admin/data/datos.h"
+#include "admin/data/error_base_datos.h"
 #include "components/interaccion.h"
 #include "db_fixture.h"
 #include "scripts.h"
@@ -107,9 +108,46 @@ TEST(ActualizacionInterna, BringsTheOlderSchemaUpToDateAndRunsAgainHarmlessly) {
     EXPECT_EQ(datos.tEmpresas.fieldByName("CONSOLIDADA_SN").asInteger(), 0);
     datos.tEmpresas.close();
 
+    // Users other than SYSDBA may step the two generators it made, as in a
+    // delivered database.
+    {
+        db::Statement q(datos.BDAdministrador, datos.BDTAdministrador,
+                        "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
+                        "RDB$PRIVILEGE = 'G' AND RDB$RELATION_NAME IN ('GENIDFILTROSBUSQUEDAS', "
+                        "'GENIDNIFCOMUNES')");
+        q.openCursor();
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.value(0u).asInt(), 2);
+    }
+
     ASSERT_TRUE(datos.AbrirBDAdministracionN7());  // a second connection
     EXPECT_EQ(datos.EjecucionesActualizacionInterna(), 2);
     EXPECT_EQ(columnCount(datos.BDAdministrador, "EMPRESAS"), empresas);
+    EXPECT_TRUE(ui.avisos.empty());
+}
+
+// The update folder's row has its path as key: an empty path is stored as
+// NULL, and editing that row again must still find it.
+TEST_F(DatosEmbebido, TheUpdateFolderRowWithoutAPathCanBeEditedAgain) {
+    ASSERT_TRUE(datos->AbrirBDAdministracionN7());
+    auto& r = datos->tRutaActualizacion;
+    r.open();
+    ASSERT_TRUE(r.isEmpty());
+    r.append();
+    r.fieldByName("RUTA") = "";
+    r.post();
+    for (int valor : {1, 0, 1}) {
+        r.edit();
+        r.fieldByName("GESTIONARNIFCOMUNESSN") = valor;
+        r.post();
+        db::Statement q(datos->BDAdministrador, datos->BDTAdministrador,
+                        "SELECT COUNT(*) FROM ACTUALIZACIONCLIENTES WHERE RUTA IS NULL AND "
+                        "GESTIONARNIFCOMUNESSN = :V");
+        q.setParam("V", valor);
+        q.openCursor();
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.value(0u).asInt(), 1) << valor;
+    }
     EXPECT_TRUE(ui.avisos.empty());
 }
 
@@ -214,6 +252,29 @@ class DatosServidor : public ::testing::Test {
     std::unique_ptr<TDatos> datos;
     int terminaciones = 0;
 };
+
+// A file the server holds, opened by this program's embedded engine: the
+// user is told the database is in use, not that it cannot be found.
+TEST(ErrorBaseDatosMotor, AFileTheServerHoldsIsToldAsInUse) {
+    LEDRA_REQUIRE_SERVER();
+    test::TempDir dir(true);
+    const std::string fichero = dir.file("en_uso.fdb");
+    const auto params = test::sysdbaParams(test::serverEnv().password);
+    db::Database::create(test::serverEnv().host + ":" + fichero, params);
+    db::Database servidor(test::serverEnv().host + ":" + fichero, params);
+    servidor.open();
+    db::Database embebida(fichero, params);
+    try {
+        embebida.open();
+        FAIL() << "the embedded engine opened a file the server holds";
+    } catch (const db::Error& e) {
+        std::string codigos;
+        for (auto c : e.codes())
+            codigos += " " + std::to_string(c);
+        const auto m = ErrorBaseDatos(e.codes(), e.what());
+        EXPECT_EQ(m.corto, "La Base de Datos está en uso") << e.what() << codigos;
+    }
+}
 
 TEST_F(DatosServidor, WrongPasswordThenTheRightOne) {
     std::deque<std::string> tecleadas{"equivocada", test::serverEnv().password};
