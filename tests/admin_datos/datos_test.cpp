@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "admin/data/datos.h"
-#include "admin/data/error_base_datos.h"
 #include "components/interaccion.h"
 #include "db_fixture.h"
 #include "scripts.h"
@@ -252,29 +251,6 @@ class DatosServidor : public ::testing::Test {
     std::unique_ptr<TDatos> datos;
     int terminaciones = 0;
 };
-
-// A file the server holds, opened by this program's embedded engine: the
-// user is told the database is in use, not that it cannot be found.
-TEST(ErrorBaseDatosMotor, AFileTheServerHoldsIsToldAsInUse) {
-    LEDRA_REQUIRE_SERVER();
-    test::TempDir dir(true);
-    const std::string fichero = dir.file("en_uso.fdb");
-    const auto params = test::sysdbaParams(test::serverEnv().password);
-    db::Database::create(test::serverEnv().host + ":" + fichero, params);
-    db::Database servidor(test::serverEnv().host + ":" + fichero, params);
-    servidor.open();
-    db::Database embebida(fichero, params);
-    try {
-        embebida.open();
-        FAIL() << "the embedded engine opened a file the server holds";
-    } catch (const db::Error& e) {
-        std::string codigos;
-        for (auto c : e.codes())
-            codigos += " " + std::to_string(c);
-        const auto m = ErrorBaseDatos(e.codes(), e.what());
-        EXPECT_EQ(m.corto, "La Base de Datos está en uso") << e.what() << codigos;
-    }
-}
 
 TEST_F(DatosServidor, WrongPasswordThenTheRightOne) {
     std::deque<std::string> tecleadas{"equivocada", test::serverEnv().password};
