@@ -49,16 +49,21 @@ std::string ErrorClave(std::string_view clave) {
         return "La clave del usuario no puede estar vacía.";
     // Counted in characters: a UTF-8 continuation byte does not start one.
     std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < clave.size(); ++i) {
+    for (std::size_t i = 0; i < clave.size(); ++i, ++caracteres) {
         const auto c = static_cast<unsigned char>(clave[i]);
         if (c < 0x20 || c == 0x7F)
             return "La clave del usuario no puede contener caracteres de control.";
-        // The databases keep the password in ISO8859_1: a character
-        // beyond it (the euro sign, one) could not be stored.
-        if (c >= 0xC4 || (c >= 0x80 && c < 0xC2 && (i == 0 || (clave[i - 1] & 0x80) == 0)))
-            return "La clave del usuario sólo puede tener letras, números y signos del alfabeto "
-                   "occidental (ISO 8859-1).";
-        caracteres += (c & 0xC0) != 0x80;
+        if (c < 0x80)
+            continue;
+        // The databases keep the password in ISO8859_1: only the UTF-8
+        // forms of its characters (two bytes, C2 or C3 first) can be stored.
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < clave.size() &&
+            (static_cast<unsigned char>(clave[i + 1]) & 0xC0) == 0x80) {
+            ++i;
+            continue;
+        }
+        return "La clave del usuario sólo puede tener letras, números y signos del alfabeto "
+               "occidental (ISO 8859-1).";
     }
     if (caracteres > kLongitudMaximaClave)
         return "La clave del usuario no puede tener más de " +

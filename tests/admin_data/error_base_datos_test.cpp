@@ -56,5 +56,38 @@ TEST(ErrorBaseDatos, OtherCodesShowUpperCaseHexAndTheServersText) {
     }
 }
 
+TEST(ErrorBaseDatos, LostConnectionsAndFilesInUseAreToldWhereverTheirCodeStands) {
+    const std::string perdida = "Se ha perdido la conexión con el servidor de InterBase";
+    const std::string enUso = "La Base de Datos está en uso";
+    struct Caso {
+        std::vector<std::int64_t> codigos;
+        std::string corto;
+        bool conexionPerdida;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {{335544726}, perdida, true},                        // network read error
+             {{335544727}, perdida, true},                        // network write error
+             {{335544741}, perdida, true},                        // connection lost
+             {{335544856}, perdida, true},                        // connection shut down
+             {{335544721, 335544726}, perdida, true},             // behind a network error
+             {{335544344, 335544727}, perdida, true},             // behind an I/O error
+             {{335544344, 335545107}, enUso, false},              // file open in another engine
+             {{335544344, 335544992}, enUso, false},              // its lock folder
+             {{335544665, 335544345}, "Clave duplicada", false},  // the first code decides
+             {{335544344}, "Error al abrir la Base de Datos", false},
+         }) {
+        const auto m = ErrorBaseDatos(c.codigos, "texto del motor");
+        EXPECT_EQ(m.corto, c.corto) << c.codigos.back();
+        EXPECT_EQ(m.conexionPerdida, c.conexionPerdida) << c.codigos.back();
+        EXPECT_FALSE(m.repetirLogin);
+    }
+    // The engine's own words stay in the details of the "in use" text.
+    EXPECT_NE(ErrorBaseDatos(std::vector<std::int64_t>{335545107}, "lock on /x.fdb")
+                  .detalles.find("lock on /x.fdb"),
+              std::string::npos);
+    // A wrong password still asks for it again.
+    EXPECT_TRUE(ErrorBaseDatos(std::vector<std::int64_t>{335544472}, "").repetirLogin);
+}
+
 }  // namespace
 }  // namespace ledra

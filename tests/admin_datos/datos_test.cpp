@@ -97,9 +97,46 @@ TEST(ActualizacionInterna, BringsTheOlderSchemaUpToDateAndRunsAgainHarmlessly) {
     EXPECT_EQ(datos.tEmpresas.fieldByName("CONSOLIDADA_SN").asInteger(), 0);
     datos.tEmpresas.close();
 
+    // Users other than SYSDBA may step the two generators it made, as in a
+    // delivered database.
+    {
+        db::Statement q(datos.BDAdministrador, datos.BDTAdministrador,
+                        "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
+                        "RDB$PRIVILEGE = 'G' AND RDB$RELATION_NAME IN ('GENIDFILTROSBUSQUEDAS', "
+                        "'GENIDNIFCOMUNES')");
+        q.openCursor();
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.value(0u).asInt(), 2);
+    }
+
     ASSERT_TRUE(datos.AbrirBDAdministracionN7());  // a second connection
     EXPECT_EQ(datos.EjecucionesActualizacionInterna(), 2);
     EXPECT_EQ(columnCount(datos.BDAdministrador, "EMPRESAS"), empresas);
+    EXPECT_TRUE(ui.avisos.empty());
+}
+
+// The update folder's row has its path as key: an empty path is stored as
+// NULL, and editing that row again must still find it.
+TEST_F(DatosEmbebido, TheUpdateFolderRowWithoutAPathCanBeEditedAgain) {
+    ASSERT_TRUE(datos->AbrirBDAdministracionN7());
+    auto& r = datos->tRutaActualizacion;
+    r.open();
+    ASSERT_TRUE(r.isEmpty());
+    r.append();
+    r.fieldByName("RUTA") = "";
+    r.post();
+    for (int valor : {1, 0, 1}) {
+        r.edit();
+        r.fieldByName("GESTIONARNIFCOMUNESSN") = valor;
+        r.post();
+        db::Statement q(datos->BDAdministrador, datos->BDTAdministrador,
+                        "SELECT COUNT(*) FROM ACTUALIZACIONCLIENTES WHERE RUTA IS NULL AND "
+                        "GESTIONARNIFCOMUNESSN = :V");
+        q.setParam("V", valor);
+        q.openCursor();
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.value(0u).asInt(), 1) << valor;
+    }
     EXPECT_TRUE(ui.avisos.empty());
 }
 

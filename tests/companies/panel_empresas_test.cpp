@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,7 +20,9 @@
 #include "admin/users/form_acceso_al_menu.h"
 #include "admin/users/form_accesos_usuarios.h"
 #include "admin/users/panel_usuarios.h"
+#include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
+#include "db_fixture.h"
 #include "usuarios_fixture.h"
 
 using namespace ledra;
@@ -110,9 +113,9 @@ TEST_F(PanelEmpresas, CompanyChangeOpensItsYearsOnTheActiveOne) {
     EXPECT_EQ(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger(), ejA);
     EXPECT_EQ(panel->RejillaEjercicios()->model()->rowCount(), 2);
     EXPECT_FALSE(panel->Boton("kvBotonConsolidar")->isVisibleTo(panel.get()));
-    // Operations of later work are there but do nothing yet.
-    for (const char* b :
-         {"kvBotonCrearEjercicio", "kvBotonBackup", "kvBotonImportaciones", "wwNavButtonInsertar"})
+    // Operations of later work are there but do nothing yet; the main
+    // window enables and wires the ones it has (its own test).
+    for (const char* b : {"kvBotonCrearEjercicio", "kvBotonImportaciones", "wwNavButtonInsertar"})
         EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
     EXPECT_TRUE(panel->Boton("kvBotonAccesos")->isEnabled());
 }
@@ -215,6 +218,168 @@ TEST_F(PanelEmpresas, SortingByAClickedColumnRewritesTheOrder) {
     EXPECT_NE(datos->tEmpresas.selectSql().find("ORDER BY EMPRESAS.CODIGO ASC"), std::string::npos);
     EXPECT_EQ(celda(0, 0).toStdString(), "0001");
     EXPECT_EQ(celda(1, 0).toStdString(), "0002");
+}
+
+// Typing into the record without "Modificar registro" stores nothing, and
+// while a record is edited the navigator cannot move away from it.
+TEST_F(PanelEmpresas, TypingIntoTheRecordAndMovingAwayStoresNothing) {
+    irA(empA);
+    pulsar("kvBotonFicha");
+    auto* nombre = panel->findChild<QLineEdit*>("kvDBEditNombre");
+    ASSERT_NE(nombre, nullptr);
+    EXPECT_TRUE(nombre->isReadOnly());
+    nombre->setFocus();
+    QTest::keyClicks(nombre, "XYZ");
+    for (const char* b : {"wwNavButtonSiguiente", "wwNavButtonPrimero", "wwNavButtonUltimo"})
+        pulsar(b);
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE LIKE '%XYZ%'"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE FECHAMODIFICACION IS NOT NULL"), 0);
+
+    irA(empA);
+    pulsar("wwNavButtonModificar");
+    ASSERT_TRUE(datos->tEmpresas.editing());
+    EXPECT_FALSE(nombre->isReadOnly());
+    nombre->setFocus();
+    QTest::keyClicks(nombre, " cambiada");
+    panel->findChild<QLineEdit*>("kvDBEditCodigo")->setFocus();
+    for (const char* b : {"wwNavButtonPrimero", "wwNavButtonAnterior", "wwNavButtonSiguiente",
+                          "wwNavButtonUltimo", "wwNavButtonRefrescar", "wwNavButtonModificar"})
+        EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
+    EXPECT_TRUE(panel->Boton("wwNavButtonConfirmar")->isEnabled());
+    // A click on another year of the grid does not leave the edited one.
+    auto* anyos = panel->RejillaEjercicios();
+    anyos->setCurrentIndex(anyos->model()->index(0, 0));
+    anyos->setCurrentIndex(anyos->model()->index(1, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(datos->tEjercicios.editing());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE LIKE '%cambiada%'"), 0);
+    ui.responder(true);
+    pulsar("wwNavButtonCancelar");
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE LIKE '%cambiada%'"), 0);
+    EXPECT_TRUE(panel->Boton("wwNavButtonSiguiente")->isEnabled());
+}
+
+// The blank entry of the active year stores "no active year" (NULL).
+TEST_F(PanelEmpresas, TheBlankActiveYearStoresNull) {
+    irA(empA);
+    pulsar("kvBotonFicha");
+    pulsar("wwNavButtonModificar");
+    auto* combo = panel->EjercicioActivo();
+    ASSERT_EQ(combo->itemText(0), "");
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    ui.responder(true);
+    pulsar("wwNavButtonConfirmar");
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM EMPRESAS WHERE EJERCICIOACTIVO IS NULL AND IDEMPRESAS = " +
+               std::to_string(empA)),
+        1);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE EJERCICIOACTIVO = 0"), 0);
+}
+
+// The users' record: a password typed without "Modificar registro" and a
+// move stores nothing; through the navigator a user is added.
+TEST_F(PanelEmpresas, UsersPanelStoresOnlyWhatIsConfirmed) {
+    datos->tusuarios.open();
+    TPanelUsuarios usuariosPanel(*usuarios, *accesos);
+    usuariosPanel.resize(1100, 500);
+    usuariosPanel.show();
+    QApplication::processEvents();
+    // An embedded installation: the panel says logins are not kept.
+    auto* aviso = usuariosPanel.findChild<QLabel*>("LabelSinServidor");
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->isVisible());
+
+    usuariosPanel.MostrarVista(2);
+    auto* clave = usuariosPanel.EditClave();
+    EXPECT_TRUE(clave->isReadOnly());
+    clave->setFocus();
+    QTest::keyClicks(clave, "robada");
+    usuariosPanel.Boton("wwNavButtonPrimero")->click();
+    usuariosPanel.Boton("wwNavButtonUltimo")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(datos->tusuarios.editing());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOS WHERE CLAVE_USU = 'robada'"), 0);
+
+    usuariosPanel.Boton("wwNavButtonInsertar")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(datos->tusuarios.state(), data::DataSetState::Insert);
+    auto* nombre = usuariosPanel.EditUsuario();
+    EXPECT_FALSE(nombre->isReadOnly());
+    nombre->setFocus();
+    QTest::keyClicks(nombre, "nuevo");
+    clave->setFocus();
+    QTest::keyClicks(clave, "suya");
+    ui.responder(true);
+    usuariosPanel.Boton("wwNavButtonConfirmar")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(datos->tusuarios.editing());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOS WHERE USUARIO_USU = 'NUEVO' AND CLAVE_USU = "
+                     "'suya'"),
+              1);
+    EXPECT_TRUE(nombre->isReadOnly());
+}
+
+// The access windows driven through their buttons: granting from the
+// selection, removing from the list, a menu item taken away; and a
+// database error in the selection leaves it open with an error box.
+TEST_F(PanelEmpresas, AccessWindowsGrantRemoveAndSurviveADatabaseError) {
+    irA(empA);
+    accesos->PrepararAccesos();
+    TFormAccesosUsuarios lista(*accesos, *datos);
+    lista.show();
+    {
+        TFormAccesoUsuarios seleccion(*accesos);
+        seleccion.show();
+        ASSERT_EQ(seleccion.Lista()->count(), 3);
+        seleccion.Lista()->item(1)->setSelected(true);
+        seleccion.findChild<QPushButton*>("BotonAceptar")->click();
+        EXPECT_EQ(seleccion.result(), QDialog::Accepted);
+    }
+    accesos->ReabrirAccesoUsuarios();
+    QApplication::processEvents();
+    EXPECT_EQ(lista.Rejilla()->model()->rowCount(), 1);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOSACCESO"), 1);
+
+    TFormAccesoAlMenu menu(*accesos, *datos, 2, "USU1");
+    menu.show();
+    QApplication::processEvents();
+    menu.Nodo(402)->setCheckState(0, Qt::Unchecked);
+    menu.findChild<QPushButton*>("BotonGuardar")->click();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM ACCESOMENUS WHERE ACCESOALMENU_ACM = 0 AND "
+                     "ELEMENTODELMENU_ACM = 402"),
+              1);
+
+    ui.responder(true);
+    lista.BotonEliminar()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOSACCESO"), 0);
+
+    // The year's accounting database loses its users table: granting fails
+    // on the server.
+    datos->CerrarBDContabilidad();
+    {
+        db::Database bd(rutaA, sysdbaParams());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr, "DROP TABLE USUARIOS");
+        tr.commit();
+    }
+    accesos->PrepararAccesos();
+    const auto errores = ui.notificaciones("AvisoError").size();
+    TFormAccesoUsuarios seleccion(*accesos);
+    seleccion.show();
+    seleccion.findChild<QPushButton*>("BotonTodos")->click();
+    seleccion.findChild<QPushButton*>("BotonAceptar")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.notificaciones("AvisoError").size(), errores + 1);
+    EXPECT_TRUE(seleccion.isVisible());
+    EXPECT_TRUE(seleccion.isEnabled());
+    EXPECT_EQ(seleccion.Lista()->count(), 3);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOSACCESO"), 0);
 }
 
 TEST_F(PanelEmpresas, ScreenshotsOfThePanelsAndTheAccessWindows) {

@@ -2,6 +2,8 @@
 // real embedded database.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db_fixture.h"
 #include "platform/dataset/ib_dataset.h"
 #include "platform/dataset/ib_query.h"
@@ -286,6 +288,119 @@ TEST_F(DataSets, StoredProcedureByName) {
     EXPECT_THROW(p.setParam("DIA", 1), db::Error);
     data::StoredProc bad(*db, *tr, "PR; DELETE FROM EMPRESAS");
     EXPECT_THROW(bad.prepare(), db::Error);
+}
+
+}  // namespace
+
+namespace {
+
+class PostsQueFallan : public test::EmbeddedDb {
+  protected:
+    void SetUp() override {
+        EmbeddedDb::SetUp();
+        exec({"CREATE TABLE RUTAS (RUTA VARCHAR(40), NIFSN SMALLINT)",
+              "CREATE TABLE FICHAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(20))"});
+        exec({"INSERT INTO RUTAS (RUTA, NIFSN) VALUES (NULL, 0)",
+              "INSERT INTO FICHAS (ID, NOMBRE) VALUES (1, 'uno')"});
+    }
+    std::int64_t contar(const std::string& sql) {
+        db::Transaction t(*db);
+        db::Statement q(*db, t, sql);
+        q.openCursor();
+        q.fetch();
+        return q.value(0u).asInt();
+    }
+    std::unique_ptr<data::IBDataSet> fichas(const std::string& refresco) {
+        auto ds = std::make_unique<data::IBDataSet>(*db, *tr, "tFichas");
+        ds->setSelectSql("SELECT ID, NOMBRE FROM FICHAS ORDER BY ID");
+        ds->setInsertSql("INSERT INTO FICHAS (ID, NOMBRE) VALUES (:ID, :NOMBRE)");
+        ds->setModifySql("UPDATE FICHAS SET NOMBRE = :NOMBRE WHERE ID = :OLD_ID");
+        ds->setRefreshSql(refresco);
+        return ds;
+    }
+};
+
+// An UPDATE that finds no row is no success: the edit stays, and the user
+// is told.
+TEST_F(PostsQueFallan, AnUpdateThatTouchesNoRowIsReportedAndTheEditKept) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(data::IBDataSet&)> preparar;
+        std::string select, modify, campo;
+    };
+    const std::vector<Caso> casos{
+        // A key that is NULL: "= :OLD_RUTA" finds nothing.
+        {"clave NULL", [](data::IBDataSet&) {}, "SELECT RUTA, NIFSN FROM RUTAS",
+         "UPDATE RUTAS SET RUTA = :RUTA, NIFSN = :NIFSN WHERE RUTA = :OLD_RUTA", "NIFSN"},
+        // Another connection deleted the row meanwhile.
+        {"borrada por otro",
+         [this](data::IBDataSet&) {
+             db::Database otra(path, test::sysdbaParams());
+             otra.open();
+             db::Transaction t(otra);
+             db::executeSql(otra, t, "DELETE FROM FICHAS WHERE ID = 1");
+             t.commit();
+         },
+         "SELECT ID, NOMBRE FROM FICHAS", "UPDATE FICHAS SET NOMBRE = :NOMBRE WHERE ID = :OLD_ID",
+         "NOMBRE"},
+    };
+    // As the windows' transaction: what others committed is seen.
+    db::Transaction rc(*db, {"read_committed", "rec_version", "nowait"});
+    for (const Caso& c : casos) {
+        data::IBDataSet ds(*db, rc, c.nombre);
+        ds.setSelectSql(c.select);
+        ds.setModifySql(c.modify);
+        ds.open();
+        ds.edit();
+        ds.fieldByName(c.campo) = c.campo == "NIFSN" ? db::Value(1) : db::Value("cambiado");
+        c.preparar(ds);
+        try {
+            ds.post();
+            ADD_FAILURE() << c.nombre << ": reported as saved";
+        } catch (const db::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("modificado o eliminado por otro usuario"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(ds.state(), DataSetState::Edit) << c.nombre;
+        EXPECT_EQ(ds.fieldByName(c.campo).asString(), c.campo == "NIFSN" ? "1" : "cambiado");
+        ds.cancel();
+        rc.commit();
+    }
+}
+
+// An insert whose re-read fails is undone with it: what the user cancels
+// is not committed by the next commit.
+TEST_F(PostsQueFallan, AnInsertWhoseRereadFailsLeavesNothingBehind) {
+    auto ds = fichas("SELECT ID, NOMBRE, NO_EXISTE FROM FICHAS WHERE ID = :ID");
+    ds->open();
+    ds->append();
+    ds->fieldByName("ID") = 2;
+    ds->fieldByName("NOMBRE") = "dos";
+    EXPECT_THROW(ds->post(), db::Error);
+    EXPECT_EQ(ds->state(), DataSetState::Insert);
+    ds->cancel();
+    tr->commit();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FICHAS WHERE ID = 2"), 0);
+
+    // The same for an edit: the old value stays stored.
+    ds->open();
+    ds->edit();
+    ds->fieldByName("NOMBRE") = "otro";
+    EXPECT_THROW(ds->post(), db::Error);
+    ds->cancel();
+    tr->commit();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FICHAS WHERE NOMBRE = 'uno'"), 1);
+
+    // A good re-read: both stay.
+    auto bien = fichas("SELECT ID, NOMBRE FROM FICHAS WHERE ID = :ID");
+    bien->open();
+    bien->append();
+    bien->fieldByName("ID") = 3;
+    bien->fieldByName("NOMBRE") = "tres";
+    bien->post();
+    tr->commit();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM FICHAS WHERE ID = 3"), 1);
 }
 
 }  // namespace

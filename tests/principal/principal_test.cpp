@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "admin/shell/interaccion/lanzador.h"
 #include "admin/shell/principal/form_login.h"
 #include "admin/shell/principal/form_principal.h"
+#include "admin/users/panel_usuarios.h"
 #include "db_fixture.h"
 #include "scripts.h"
 
@@ -152,6 +154,24 @@ TEST_F(Instalacion, UsersButtonSwitchesThePanel) {
     EXPECT_TRUE(d->tusuarios.active());
     w.BotonEmpresasClick();
     EXPECT_EQ(w.LabelTitulo()->text(), "Empresas");
+}
+
+// What the main window adds to its panels: the backup and connected-users
+// buttons are live, and the users panel of this embedded installation says
+// its users are not server logins.
+TEST_F(Instalacion, TheMainWindowWiresThePanelsButtons) {
+    auto d = datos();
+    TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
+    ASSERT_TRUE(w.Crear());
+    w.show();
+    for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos"})
+        EXPECT_TRUE(w.PanelEmpresas()->Boton(b)->isEnabled()) << b;
+    w.BotonUsuariosClick();
+    QApplication::processEvents();
+    auto* aviso = w.PanelDeUsuarios()->findChild<QLabel*>("LabelSinServidor");
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->isVisible());
+    w.close();
 }
 
 TEST_F(Instalacion, DocumentTableIsCreatedOnceAndLeftAloneAfter) {

@@ -106,6 +106,117 @@ TEST_F(Accesos, CompanyRecordKeepsItsDigitsOrTakesEight) {
     }
 }
 
+// The accounting database's company record is replaced only by a record
+// that fits: an over-long name is refused before anything changes.
+TEST_F(Accesos, AnOverlongNameLeavesTheOldCompanyRecord) {
+    std::string ruta = NuevaContabilidad("LARGO.FDB");
+    auto [e, j] = NuevaEmpresa("0099", ruta, "2023");
+    const std::string largo(60, 'N');
+    {
+        db::Statement u(datos->BDAdministrador, datos->BDTAdministrador,
+                        "UPDATE EMPRESAS SET NOMBRE = :N WHERE IDEMPRESAS = :E");
+        u.setParam("N", largo);
+        u.setParam("E", e);
+        u.execute();
+        datos->BDTAdministrador.commitRetaining();
+    }
+    auto contar = [&](const std::string& sql) {
+        db::Database bd(ruta, sysdbaParams());
+        bd.open();
+        db::Transaction tr(bd);
+        return Contar(bd, tr, sql);
+    };
+    const auto antes = contar("SELECT COUNT(*) FROM EMPRESAS");
+    ASSERT_EQ(antes, 1);
+    datos->tEmpresas.close();
+    Actual(e, j);
+    usuarios->UsuarioSYSDBA(ruta);
+    try {
+        accesos->GenerarAccesoAUsuarios(true);
+        ADD_FAILURE() << "an over-long name was taken";
+    } catch (const std::exception& ex) {
+        EXPECT_NE(std::string(ex.what()).find("60 caracteres"), std::string::npos) << ex.what();
+    }
+    datos->CerrarBDContabilidad();
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS"), 1) << "the old record stays";
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE_EMP = '" + largo + "'"), 0);
+}
+
+// A selection made before someone else granted the same user: he keeps
+// the rights he has, and the others are granted.
+TEST_F(Accesos, AUserGrantedMeanwhileKeepsHisMenuRights) {
+    NuevosUsuarios(2);
+    std::string ruta = NuevaContabilidad("M.FDB");
+    auto [e, j] = NuevaEmpresa("0001", ruta);
+    Actual(e, j);
+    accesos->PrepararAccesos();
+    auto candidatos = accesos->Candidatos();
+    ASSERT_EQ(candidatos.size(), 3u);
+    accesos->OtorgarAcceso({candidatos[1]});
+    db::executeSql(datos->BDAdministrador, datos->BDTAdministrador,
+                   "UPDATE ACCESOMENUS SET ACCESOALMENU_ACM = 0 WHERE ELEMENTODELMENU_ACM = 402");
+    datos->BDTAdministrador.commitRetaining();
+    EXPECT_NO_THROW(accesos->OtorgarAcceso({candidatos[1], candidatos[2]}));
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM USUARIOSACCESO"), 2);
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM ACCESOMENUS WHERE ACCESOALMENU_ACM = 0"), 1);
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM ACCESOMENUS"), 2 * 109);
+    datos->CerrarBDContabilidad();
+}
+
+// An embedded installation keeps users in its databases only: adding a
+// user or changing a password leaves the machine's Firebird logins alone.
+TEST_F(Accesos, AnEmbeddedInstallationManagesNoServerLogins) {
+    EXPECT_FALSE(usuarios->GestionaLoginsServidor());
+    auto& t = datos->tusuarios;
+    t.open();
+    ASSERT_TRUE(logica->wwNavButtonInsertarClick());
+    t.fieldByName("USUARIO_USU") = "LT_EMBEBIDO";
+    t.fieldByName("CLAVE_USU") = "clave";
+    ui.responder(true);
+    ASSERT_TRUE(logica->wwNavButtonConfirmarClick());
+    ASSERT_TRUE(logica->wwNavButtonModificarClick());
+    t.fieldByName("CLAVE_USU") = "otra";
+    ui.responder(true);
+    ASSERT_TRUE(logica->wwNavButtonConfirmarClick());
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM USUARIOS WHERE USUARIO_USU = 'LT_EMBEBIDO' AND "
+                    "CLAVE_USU = 'otra'"),
+              1);
+    logica->ActualizarUsuariosFB();
+    auto avisos = ui.notificaciones("Aviso");
+    ASSERT_FALSE(avisos.empty());
+    EXPECT_EQ(avisos.back().texto, kSinLoginsServidor);
+    EXPECT_TRUE(ui.notificaciones("AvisoError").empty());
+    EXPECT_TRUE(ui.notificaciones("mensaje").empty());
+}
+
+// Users kept from before whose names cannot be logins stay editable.
+TEST_F(Accesos, AnExistingUserWithAccentsOrBlanksCanStillBeSaved) {
+    db::executeSql(datos->BDAdministrador, datos->BDTAdministrador,
+                   "INSERT INTO USUARIOS (IDUSUARIOS_USU, USUARIO_USU, FECHAALTA_USU, CLAVE_USU, "
+                   "RECORDARCLAVE_USU) VALUES (GEN_ID(GENIDUSUARIOS, 1), 'JOSÉ MARÍA', 'NOW', "
+                   "'vieja', 0)");
+    datos->BDTAdministrador.commitRetaining();
+    auto& t = datos->tusuarios;
+    t.open();
+    ASSERT_TRUE(t.locate("USUARIO_USU", {"JOSÉ MARÍA"}));
+    ASSERT_TRUE(logica->wwNavButtonModificarClick());
+    t.fieldByName("CLAVE_USU") = "nueva";
+    t.fieldByName("OBSERVACIONES_USU") = "sigue aquí";
+    ui.responder(true);
+    ASSERT_TRUE(logica->wwNavButtonConfirmarClick());
+    EXPECT_EQ(admin("SELECT COUNT(*) FROM USUARIOS WHERE USUARIO_USU = 'JOSÉ MARÍA' AND "
+                    "CLAVE_USU = 'nueva'"),
+              1);
+    // A new user with such a name is still refused.
+    ASSERT_TRUE(logica->wwNavButtonInsertarClick());
+    t.fieldByName("USUARIO_USU") = "ANA PÉREZ";
+    t.fieldByName("CLAVE_USU") = "x";
+    ui.responder(true);
+    EXPECT_FALSE(logica->wwNavButtonConfirmarClick());
+    EXPECT_EQ(t.state(), data::DataSetState::Insert);
+    t.cancel();
+}
+
 TEST_F(Accesos, SelectionListsOnlyUsersWithoutAccessAndRemovalKeepsMenus) {
     NuevosUsuarios(3);
     std::string ruta = NuevaContabilidad("S.FDB");

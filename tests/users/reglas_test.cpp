@@ -40,6 +40,27 @@ TEST(ClaveLogin, QuotesAreDoubledAndBadPasswordsNamed) {
     EXPECT_NE(ErrorClave(""), "");
     EXPECT_NE(ErrorClave("12345678901"), "");
     EXPECT_NE(ErrorClave("a\nb"), "");
+    // Blanks at the ends are part of a password; a character ISO8859_1
+    // has not cannot be stored with it.
+    EXPECT_EQ(ErrorClave(" ab c "), "");
+    EXPECT_EQ(ErrorClave("ñandú"), "");
+    for (const char* mala : {"5€", "\xE9t\xE9", "a\xC3", "x\xF0\x9F\x98\x80"})
+        EXPECT_NE(ErrorClave(mala), "") << mala;
+}
+
+// What an error of a user statement may show: neither the statement nor the
+// password, alone or as its literal.
+TEST(ClaveLogin, ErrorsNeverRepeatThePassword) {
+    const std::string clave = "se'cr eto";
+    const std::string sql = "CREATE OR ALTER USER ANA PASSWORD " + LiteralClave(clave);
+    for (const std::string& texto : {"fallo en: " + sql, "token unknown " + LiteralClave(clave),
+                                     "la clave " + clave + " no"}) {
+        const std::string limpio = SinClave(texto, sql, clave);
+        EXPECT_EQ(limpio.find(clave), std::string::npos) << limpio;
+        EXPECT_EQ(limpio.find("se''cr"), std::string::npos) << limpio;
+        EXPECT_EQ(limpio.find("PASSWORD"), std::string::npos) << limpio;
+    }
+    EXPECT_EQ(SinClave("unsuccessful metadata update", sql, clave), "unsuccessful metadata update");
 }
 
 TEST(ArbolMenu, HoldsTheFixedTreeInOrder) {

@@ -244,6 +244,57 @@ TEST_F(UsuariosServidor, UpdateUsersRemakesEveryLoginAndReturnsToTheUser) {
               "Se ha completado la actualización de los usuarios y claves en el sistema.");
 }
 
+// A login kept from a deleted user takes the password of the new user of
+// that name; a second user of the same name is refused.
+TEST_F(UsuariosServidor, AKeptLoginTakesTheNewPasswordAndDuplicatesAreRefused) {
+    EXPECT_TRUE(usuarios->GestionaLoginsServidor());
+    std::string n = nombre("LT_OTRAVEZ");
+    ASSERT_TRUE(alta(n, "primera"));
+    ASSERT_TRUE(baja(n));
+    ASSERT_TRUE(entra(n, "primera")) << "the login was kept";
+    ASSERT_TRUE(alta(n, "segunda"));
+    EXPECT_TRUE(entra(n, "segunda"));
+    EXPECT_FALSE(entra(n, "primera"));
+
+    EXPECT_FALSE(alta(n, "tercera"));
+    EXPECT_EQ(datos->tusuarios.state(), data::DataSetState::Insert);
+    datos->tusuarios.cancel();
+    auto errores = ui.notificaciones("AvisoError");
+    ASSERT_FALSE(errores.empty());
+    EXPECT_EQ(errores.back().texto, "Usuario repetido");
+    EXPECT_TRUE(entra(n, "segunda"));
+    EXPECT_FALSE(entra(n, "tercera"));
+}
+
+// The password reaches the server exactly as typed: blanks at its ends and
+// letters beyond ASCII, whatever the process locale.
+TEST_F(UsuariosServidor, PasswordsWithBlanksAndAccentsLetTheUserIn) {
+    std::string a = nombre("LT_BLANCO"), b = nombre("LT_ACENTO");
+    ASSERT_TRUE(alta(a, " ab c "));
+    EXPECT_TRUE(entra(a, " ab c "));
+    EXPECT_FALSE(entra(a, "ab c"));
+    ASSERT_TRUE(alta(b, "añoñú"));
+    EXPECT_TRUE(entra(b, "añoñú"));
+    EXPECT_FALSE(entra(b, "anonu"));
+}
+
+// A statement that fails on the server is reported without the password
+// it carried.
+TEST_F(UsuariosServidor, AFailedLoginStatementDoesNotShowThePassword) {
+    std::string n = nombre("LT_SINDERECHO");
+    ASSERT_TRUE(alta(n, "suya"));
+    db::Database sinDerechos(ubicacion(),
+                             {"user_name=" + n, "password=suya", "lc_ctype=ISO8859_1"});
+    sinDerechos.open();
+    try {
+        LoginsServidor(sinDerechos).CrearOCambiar("SYSDBA", "Secreto9x");
+        ADD_FAILURE() << "a plain user changed SYSDBA's password";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(std::string(e.what()).find("Secreto9x"), std::string::npos) << e.what();
+        EXPECT_TRUE(e.isServerError());
+    }
+}
+
 TEST_F(UsuariosServidor, SysdbaCannotBeDeleted) {
     ASSERT_TRUE(baja("SYSDBA") == false);
     auto e = ui.notificaciones("AvisoError");

@@ -190,13 +190,24 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
     if (QPushButton* backup = panelEmpresas_->Boton("kvBotonBackup")) {
         backup->setEnabled(true);
-        connect(backup, &QPushButton::clicked, this,
-                [this] { CrearCopiaSeguridad(datos_, &registro_, this); });
+        connect(backup, &QPushButton::clicked, this, [this] {
+            // No error may leave a handler: it is told and the window stays.
+            try {
+                CrearCopiaSeguridad(datos_, &registro_, this);
+            } catch (const std::exception& e) {
+                datos_.MostrarError(e);
+            }
+        });
     }
     if (QPushButton* conectados = panelEmpresas_->Boton("kvBotonConectados")) {
         conectados->setEnabled(true);
-        connect(conectados, &QPushButton::clicked, this,
-                [this] { VerUsuariosConectados(datos_, false); });
+        connect(conectados, &QPushButton::clicked, this, [this] {
+            try {
+                VerUsuariosConectados(datos_, false);
+            } catch (const std::exception& e) {
+                datos_.MostrarError(e);
+            }
+        });
     }
     return panelEmpresas_;
 }
@@ -242,7 +253,11 @@ void TFormPrincipal::closeEvent(QCloseEvent* e) {
 void TFormPrincipal::BotonEmpresasClick() {
     labelTitulo_->setText("Empresas");
     paneles_->setCurrentWidget(panelCentral_);
-    datos_.tusuarios.cancel();
+    try {
+        datos_.tusuarios.cancel();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
 }
 
 void TFormPrincipal::BotonUsuariosClick() {
@@ -252,10 +267,14 @@ void TFormPrincipal::BotonUsuariosClick() {
         datos_.tusuarios.close();
         datos_.tusuarios.open();
     } catch (const std::exception& e) {
-        ui_.mensaje(e.what());
+        datos_.MostrarError(e);
     }
-    datos_.tEmpresas.cancel();
-    datos_.tEjercicios.cancel();
+    try {
+        datos_.tEmpresas.cancel();
+        datos_.tEjercicios.cancel();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
 }
 
 void TFormPrincipal::BotonConsolaServiciosClick() {
