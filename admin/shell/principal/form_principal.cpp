@@ -196,7 +196,7 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     if (QPushButton* conectados = panelEmpresas_->Boton("kvBotonConectados")) {
         conectados->setEnabled(true);
         connect(conectados, &QPushButton::clicked, this,
-                [this] { VerUsuariosConectados(datos_, false); });
+                [this] { BotonVerUsuariosConectadosClick(datos_); });
     }
     return panelEmpresas_;
 }
