@@ -6,14 +6,19 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "admin/data/datos.h"
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/ficheros_copia.h"
+#include "admin/maintenance/ventanas/form_copy_progress_ib.h"
 #include "ayudas.h"
 #include "platform/db/statement.h"
 #include "test_env.h"
@@ -489,6 +494,47 @@ TEST_F(CopiaConCliente, AClientAttachingDuringTheConfirmationOrTheRestoreLosesNo
     // The replaced database is the safety copy, open again and whole.
     EXPECT_EQ(test::huella(test::enServidor(copia.CopiaSegura), test::parametrosServidor()).filas,
               3002);
+}
+
+}  // namespace
+
+namespace {
+
+// With closing at the end, the window still stays after a failed tool, so
+// that its own reason can be read.
+TEST(TFCopyProgressIB, StaysOpenAfterAFailedToolAndClosesByItselfOnlyAfterAGoodOne) {
+    test::TempDir dir;
+    struct Caso {
+        std::string base;
+        bool fallo;
+    };
+    const std::string buena = dir.file("BUENA.FDB");
+    test::crearBaseConFilas(buena, kEmbebido, 10);
+    for (const Caso& c : {Caso{dir.file("NOHAY.FDB"), true}, Caso{buena, false}}) {
+        SCOPED_TRACE(c.base);
+        TThreadCopy hilo(
+            "/usr/bin/gbak", OrdenBackup(c.base, dir.file("x.gbk")), "SYSDBA", "");
+        TFCopyProgressIB ventana(nullptr, "Copia", hilo, true, {});
+        ventana.show();
+        bool acabado = false;
+        for (int i = 0; i < 3000 && !acabado; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            acabado = ventana.Boton()->text() == "&Aceptar" || !ventana.isVisible();
+        }
+        ASSERT_TRUE(acabado);
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(ventana.isVisible(), c.fallo);
+        EXPECT_EQ(ventana.Resultado(), !c.fallo);
+        if (c.fallo) {
+            EXPECT_GT(ventana.Lista()->count(), 1);  // gbak's lines are there to read
+            ventana.Boton()->click();
+            EXPECT_FALSE(ventana.isVisible());
+        }
+    }
 }
 
 }  // namespace
