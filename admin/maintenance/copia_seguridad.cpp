@@ -212,6 +212,33 @@ std::optional<std::string> RestosDeRestauracion(const std::string& ubicacion,
            local + ", o restaure una copia de seguridad.";
 }
 
+bool AvisarRestosDeRestauracion(TDatos& datos) {
+    std::string texto;
+    try {
+        if (!datos.BDAdministrador.isOpen())
+            return false;
+        db::Transaction tr(datos.BDAdministrador, {"read", "read_committed", "rec_version"});
+        db::Statement q(datos.BDAdministrador, tr,
+                        "SELECT RUTA FROM EJERCICIOS WHERE RUTA IS NOT NULL ORDER BY RUTA");
+        q.openCursor();
+        while (q.fetch()) {
+            const std::string ruta = q.value(0u).asString();
+            const std::string local =
+                RutaRed(ruta, NombreEquipo(), datos.Montajes()).value_or(ruta);
+            if (auto restos = RestosDeRestauracion(ruta, local))
+                texto += (texto.empty() ? "" : "\r\n\r\n") + *restos;
+        }
+        q.closeCursor();
+        tr.commit();
+    } catch (const std::exception&) {
+        // A check at start-up never stops the program.
+    }
+    if (texto.empty())
+        return false;
+    datos.interaccion().Aviso("Restauración interrumpida", texto);
+    return true;
+}
+
 TCopiaDeSeguridad::TCopiaDeSeguridad(TDatos& datos, const Registro* registro,
                                      VentanaProgresoIB* ventana)
     : IbManager(datos.interaccion(), registro, ventana), datos_(datos) {

@@ -113,6 +113,11 @@ ConteoFilas ContarFilas(const std::string& ubicacion, const std::vector<std::str
 std::optional<std::string> RestosDeRestauracion(const std::string& ubicacion,
                                                 const std::string& local);
 
+// At start-up: tells the user, in one notice, what interrupted restores
+// left beside the databases of every fiscal year of the installation.
+// Never throws; true when something was found.
+bool AvisarRestosDeRestauracion(TDatos& datos);
+
 // The confirmation and the backup-and-restore cycle that fiscal-year
 // creation runs on the active year: true when the user went ahead.
 bool RealizarCopiaDeSeguridad(TDatos& datos, const Registro* registro = nullptr,

@@ -512,8 +512,7 @@ TEST(TFCopyProgressIB, StaysOpenAfterAFailedToolAndClosesByItselfOnlyAfterAGoodO
     test::crearBaseConFilas(buena, kEmbebido, 10);
     for (const Caso& c : {Caso{dir.file("NOHAY.FDB"), true}, Caso{buena, false}}) {
         SCOPED_TRACE(c.base);
-        TThreadCopy hilo(
-            "/usr/bin/gbak", OrdenBackup(c.base, dir.file("x.gbk")), "SYSDBA", "");
+        TThreadCopy hilo("/usr/bin/gbak", OrdenBackup(c.base, dir.file("x.gbk")), "SYSDBA", "");
         TFCopyProgressIB ventana(nullptr, "Copia", hilo, true, {});
         ventana.show();
         bool acabado = false;

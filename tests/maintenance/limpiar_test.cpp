@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "admin/data/datos.h"
+#include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
@@ -456,6 +457,19 @@ TEST_F(Limpiar, ConnectedUsersOfAYearThatDoesNotOpenGoToTheErrorBox) {
     EXPECT_NO_THROW(BotonVerUsuariosConectadosClick(*datos));
     EXPECT_FALSE(ui.notificaciones().empty());
     EXPECT_FALSE(datos->ProgramaTerminado());
+}
+
+TEST_F(Limpiar, AtStartUpTheLeftoverOfAnInterruptedRestoreIsExplained) {
+    ui.olvidar();
+    EXPECT_FALSE(AvisarRestosDeRestauracion(*datos));
+    std::ofstream(NombreAparcado(ruta)) << "a medias";
+    EXPECT_TRUE(AvisarRestosDeRestauracion(*datos));
+    auto avisos = ui.notificaciones("Aviso");
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].texto, "Restauración interrumpida");
+    EXPECT_NE(avisos[0].detalle.find(NombreAparcado(ruta)), std::string::npos);
+    EXPECT_NE(avisos[0].detalle.find("no se modificó y es la que está en uso"), std::string::npos);
+    fs::remove(NombreAparcado(ruta));
 }
 
 }  // namespace

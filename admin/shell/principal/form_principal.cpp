@@ -229,6 +229,7 @@ void TFormPrincipal::showEvent(QShowEvent* e) {
     setWindowTitle(QString::fromStdString(arranque_.Titulo()));
     panelEmpresas_->LabelGDRutaEmpresa()->setText(
         QString::fromStdString(arranque_.RutaGDEmpresa()));
+    AvisarRestosDeRestauracion(datos_);
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent* e) {
