@@ -1,13 +1,17 @@
 #include "admin/maintenance/copia_seguridad.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 #include "admin/data/datos.h"
+#include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "components/interaccion.h"
 #include "platform/system/equipo.h"
@@ -21,6 +25,11 @@ namespace {
 constexpr const char* kErrorGrave =
     "Error grave: Se ha producido un error al intentar realizar la copia de seguridad de la BD "
     "compruebe que tiene espacio suficiente en disco y derechos suficientes";
+constexpr const char* kErrorCreacion =
+    "¡¡ Ha ocurrido un error en el proceso de \t\ncreación de la copia de seguridad !!";
+constexpr const char* kErrorRestauracion =
+    "¡¡ Ha ocurrido un error en el proceso de \r\nrestauración de la copia de seguridad !!";
+constexpr const char* kTerminado = "Proceso Terminado.";
 
 std::string Mayusculas(std::string s) {
     for (char& c : s)
@@ -33,13 +42,51 @@ std::string SinBlancos(std::string s) {
     return s;
 }
 
-// Copies origen to destino through a temporary name, so destino is either
-// missing or complete.
-void CopiarCompleto(const fs::path& origen, const fs::path& destino) {
-    fs::path temporal = destino;
-    temporal += ".tmp";
-    fs::copy_file(origen, temporal, fs::copy_options::overwrite_existing);
-    fs::rename(temporal, destino);
+fs::path ConSufijo(const fs::path& p, const std::string& sufijo) {
+    fs::path r = p;
+    r += sufijo;
+    return r;
+}
+
+// Runs the manager's tools without the progress window while it lives.
+class Silencio {
+  public:
+    explicit Silencio(TIbManager& m) : m_(m), antes_(m.ShowProgress) { m_.ShowProgress = false; }
+    ~Silencio() { m_.ShowProgress = antes_; }
+    Silencio(const Silencio&) = delete;
+    Silencio& operator=(const Silencio&) = delete;
+
+  private:
+    TIbManager& m_;
+    bool antes_;
+};
+
+// Errors of a database file that cannot be opened as one: it is damaged
+// or is not a database at all.
+bool BaseRota(const db::Error& e) {
+    for (std::int64_t c : {335544323LL /* bad_db_format */, 335544335LL /* db_corrupt */,
+                           335544379LL /* wrodsver */, 335544649LL /* bad_checksum */})
+        if (e.hasCode(c))
+            return true;
+    return false;
+}
+
+std::string TextoFilasDistintas(const ConteoFilas& esperadas, const ConteoFilas& halladas) {
+    std::string t;
+    auto filas = [](const ConteoFilas& c, const std::string& tabla) -> std::int64_t {
+        auto i = c.find(tabla);
+        return i == c.end() ? 0 : i->second;
+    };
+    ConteoFilas todas = esperadas;
+    todas.insert(halladas.begin(), halladas.end());
+    for (const auto& [tabla, n] : todas) {
+        (void)n;
+        const auto e = filas(esperadas, tabla), h = filas(halladas, tabla);
+        if (e != h)
+            t += "  " + tabla + ": " + std::to_string(e) + " en la copia, " + std::to_string(h) +
+                 " restauradas\r\n";
+    }
+    return t;
 }
 
 }  // namespace
@@ -47,7 +94,6 @@ void CopiarCompleto(const fs::path& origen, const fs::path& destino) {
 std::string NombreBackupCopia(const std::string& B) {
     return B.size() < 3 ? B + "gbk" : B.substr(0, B.size() - 3) + "gbk";
 }
-
 std::string NombreCopiaSegura(const std::string& B, std::chrono::system_clock::time_point momento) {
     std::time_t t = std::chrono::system_clock::to_time_t(momento);
     std::tm local{};
@@ -61,6 +107,136 @@ std::string NombreAparcado(const std::string& B) {
     if (B.size() < 4)
         return B + "_BACKUP";
     return B.substr(0, B.size() - 4) + "_BACKUP" + B.substr(B.size() - 4);
+}
+
+ConteoFilas ContarFilas(const std::string& ubicacion, const std::vector<std::string>& params) {
+    db::Database bd(ubicacion, params);
+    bd.open();
+    db::Transaction tr(bd, {"read", "concurrency", "nowait"});
+    std::vector<std::string> tablas;
+    {
+        db::Statement q(bd, tr,
+                        "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                        "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL AND "
+                        "RDB$RELATION_TYPE = 0");
+        q.openCursor();
+        while (q.fetch())
+            tablas.push_back(q.value(0u).asString());
+        q.closeCursor();
+    }
+    ConteoFilas filas;
+    for (const auto& t : tablas) {
+        // Dialect 1 has no quoted names: the catalogue's names are plain.
+        db::Statement q(bd, tr, "SELECT COUNT(*) FROM " + t);
+        q.openCursor();
+        q.fetch();
+        filas[t] = q.value(0u).asInt();
+        q.closeCursor();
+    }
+    tr.commit();
+    bd.close();
+    return filas;
+}
+
+ResultadoVerificacion VerificarCopia(TIbManager& gestor, const std::string& backup,
+                                     const std::vector<std::string>& params) {
+    ResultadoVerificacion r;
+    if (!fs::exists(backup)) {
+        r.texto = "El fichero de Backup : " + backup + " NO EXISTE.";
+        return r;
+    }
+    switch (ComprobarSuma(backup)) {
+        case EstadoSuma::Distinta:
+            r.texto = "La copia " + backup +
+                      " ha cambiado desde que se hizo: su suma de comprobación (SHA-256) no "
+                      "coincide. No es de fiar.";
+            return r;
+        case EstadoSuma::SinSuma:
+            r.texto = "La copia no tiene suma de comprobación (SHA-256).\r\n";
+            break;
+        case EstadoSuma::Correcta:
+            r.texto = "Suma de comprobación (SHA-256) correcta.\r\n";
+            break;
+    }
+    const std::optional<ConteoFilas> esperadas = LeerFilas(backup);
+    const fs::path prueba = ConSufijo(backup, ".verificacion.fdb");
+    BorrarSinError(prueba);
+    struct Borrar {
+        fs::path p;
+        ~Borrar() { BorrarSinError(p); }
+    } borrar{prueba};
+    gestor.Filename = prueba.string();
+    gestor.Destination = backup;
+    if (!gestor.RestoreNuevo(true)) {
+        r.texto += "La copia no se puede restaurar:\r\n" + gestor.MotivoUltimoFallo();
+        return r;
+    }
+    const ConteoFilas halladas = ContarFilas(prueba.string(), params);
+    const ConteoFilas& comparar = esperadas ? *esperadas : FilasRestauradas(gestor.UltimaSalida());
+    ConteoFilas sinVacias;
+    for (const auto& [t, n] : halladas)
+        if (esperadas || n != 0)
+            sinVacias[t] = n;
+    const std::string distintas = TextoFilasDistintas(comparar, sinVacias);
+    if (!distintas.empty()) {
+        r.texto += "Las filas restauradas no coinciden con las de la copia:\r\n" + distintas;
+        return r;
+    }
+    std::int64_t total = 0;
+    for (const auto& [t, n] : halladas) {
+        (void)t;
+        total += n;
+    }
+    r.correcta = true;
+    r.texto += "La copia se restaura completa: " + std::to_string(halladas.size()) + " tablas, " +
+               std::to_string(total) + " filas" +
+               (esperadas ? ", las mismas que cuando se hizo." : ".");
+    return r;
+}
+
+std::optional<std::string> RestosDeRestauracion(const std::string& ubicacion,
+                                                const std::string& local) {
+    const std::string resto = NombreAparcado(local);
+    std::error_code ec;
+    if (local.empty() || !fs::exists(resto, ec))
+        return std::nullopt;
+    if (fs::exists(local, ec))
+        return "Una restauración que no llegó a terminar dejó el fichero " + resto +
+               ".\r\n\r\nLa base de datos " + ubicacion +
+               " no se modificó y es la que está en uso; ese fichero es una restauración a "
+               "medias o sin comprobar. Puede borrarlo, o restaurar la copia de nuevo (lo "
+               "sustituirá).";
+    return "La base de datos " + ubicacion + " no existe y queda el fichero " + resto +
+           " de una restauración interrumpida.\r\n\r\nNo lo borre: puede ser la única copia "
+           "de esa base de datos. Compruebe su contenido y, si es correcto, déle el nombre " +
+           local + ", o restaure una copia de seguridad.";
+}
+
+bool AvisarRestosDeRestauracion(TDatos& datos) {
+    std::string texto;
+    try {
+        if (!datos.BDAdministrador.isOpen())
+            return false;
+        db::Transaction tr(datos.BDAdministrador, {"read", "read_committed", "rec_version"});
+        db::Statement q(datos.BDAdministrador, tr,
+                        "SELECT RUTA FROM EJERCICIOS WHERE RUTA IS NOT NULL ORDER BY RUTA");
+        q.openCursor();
+        while (q.fetch()) {
+            const std::string ruta = q.value(0u).asString();
+            const std::string local =
+                RutaRed(ruta, NombreEquipo(), datos.Montajes()).value_or(ruta);
+            if (auto restos = RestosDeRestauracion(ruta, local))
+                texto += (texto.empty() ? "" : "\r\n\r\n") + *restos;
+        }
+        q.closeCursor();
+        tr.commit();
+    } catch (const std::exception&) {
+        // A check at start-up never stops the program.
+    }
+    if (texto.empty())
+        return false;
+    datos.interaccion().Aviso("Restauración interrumpida", texto);
+    return true;
 }
 
 TCopiaDeSeguridad::TCopiaDeSeguridad(TDatos& datos, const Registro* registro,
@@ -90,6 +266,21 @@ void TCopiaDeSeguridad::FormCreate() {
     GuardarEn = NombreBackupCopia(RutaLocal(BaseDeDatos));
 }
 
+void TCopiaDeSeguridad::FormShow() {
+    VerMensajesSN = true;
+    if (auto restos = RestosDeRestauracion(BaseDeDatos, RutaLocal(BaseDeDatos)))
+        datos_.interaccion().Aviso("Restauración interrumpida", *restos);
+    auto& e = datos_.tEjercicios;
+    if (!e.active() || e.isEmpty() || e.fieldByName("RUTA").asString() != BaseDeDatos)
+        return;
+    try {
+        RevisarLimpieza(datos_, static_cast<int>(e.fieldByName("IDEJERCICIOS").asInteger()));
+    } catch (const std::exception&) {
+        // A database that does not open is what a restore is for: the
+        // window stays usable.
+    }
+}
+
 void TCopiaDeSeguridad::MarcarModificacion() {
     // The datasets put the time in FECHAMODIFICACION when edited.
     auto& empresas = datos_.tEmpresas;
@@ -109,6 +300,54 @@ void TCopiaDeSeguridad::MarcarModificacion() {
     }
 }
 
+std::vector<std::string> TCopiaDeSeguridad::BasesDeLaInstalacion() {
+    std::vector<std::string> bases{BaseDeDatos};
+    if (datos_.BDAdministrador.isOpen()) {
+        try {
+            bases.push_back(datos_.BDAdministrador.location());
+            db::Transaction tr(datos_.BDAdministrador, {"read", "read_committed", "rec_version"});
+            db::Statement q(datos_.BDAdministrador, tr,
+                            "SELECT RUTA FROM EJERCICIOS WHERE RUTA IS NOT NULL");
+            q.openCursor();
+            while (q.fetch())
+                bases.push_back(q.value(0u).asString());
+            q.closeCursor();
+            tr.commit();
+        } catch (const std::exception&) {
+            // The header check below still refuses any database file.
+        }
+    }
+    return bases;
+}
+
+std::optional<std::string> TCopiaDeSeguridad::DestinoProhibido(const std::string& fichero) {
+    if (fichero.empty())
+        return "No se ha indicado el fichero de la copia de seguridad.";
+    for (const auto& b : BasesDeLaInstalacion()) {
+        if (b.empty())
+            continue;
+        const std::string local = RutaLocal(b);
+        if (MismoFichero(fichero, local))
+            return "El fichero " + fichero + " es la base de datos " + b +
+                   ".\r\n\r\nUna copia de seguridad no puede escribirse sobre una base de datos: "
+                   "indique en \"Guardar en\" otro fichero (.gbk).";
+    }
+    std::error_code ec;
+    if (fs::exists(fichero, ec) && EsBaseDeDatos(fichero))
+        return "El fichero " + fichero +
+               " es una base de datos, no una copia de seguridad.\r\n\r\nIndique en \"Guardar "
+               "en\" otro fichero (.gbk).";
+    return std::nullopt;
+}
+
+void TCopiaDeSeguridad::ErrorHerramienta(const std::string& textoParte) {
+    std::string detalle = textoParte;
+    const std::string motivo = IbManager.MotivoUltimoFallo();
+    if (!motivo.empty())
+        detalle += "\r\n\r\n" + motivo;
+    datos_.interaccion().AvisoError("Error", "Error ", detalle, false);
+}
+
 bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
     Interaccion& ui = datos_.interaccion();
     const std::string local = RutaLocal(BaseDeDatos);
@@ -119,38 +358,118 @@ bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
                           "\r\n\r\n Realice una copia de seguridad de su Base de Datos. ");
         return false;
     }
-    IbManager.Filename = BaseDeDatos;
-    IbManager.Destination = GuardarEn;
-    if (IbManager.Backup(false, true)) {
-        MarcarModificacion();
-        return true;
+    if (auto motivo = DestinoProhibido(GuardarEn)) {
+        ui.AvisoError("Error", "Error ", *motivo, false);
+        return false;
     }
-    ui.AvisoError("Error ",
-                  "¡¡ Ha ocurrido un error en el proceso de \t\ncreación de la copia de "
-                  "seguridad !!");
-    return false;
+    std::error_code ec;
+    if (VerMensajesSN && fs::exists(GuardarEn, ec) &&
+        !ui.ConfirmarProceso("Copia de Seguridad",
+                             "El fichero " + GuardarEn +
+                                 " ya existe.\r\n\r\n¿Desea sustituirlo por la nueva copia? La "
+                                 "copia anterior se conserva si la nueva no termina bien.",
+                             0))
+        return false;
+
+    // The tool writes a temporary file beside the backup: a failed or
+    // interrupted backup leaves the previous one as it was.
+    const fs::path destino = GuardarEn;
+    const fs::path temporal = ConSufijo(destino, ".tmp");
+    BorrarSinError(temporal);
+    IbManager.Filename = BaseDeDatos;
+    IbManager.Destination = temporal.string();
+    bool ok = false;
+    try {
+        ok = IbManager.Backup(false, true);
+    } catch (...) {
+        BorrarSinError(temporal);
+        throw;
+    }
+    IbManager.Destination = GuardarEn;
+    if (!ok) {
+        // On a full disk gbak only asks for another volume: the reason is
+        // read from the disk before the partial file goes.
+        std::string parte = kErrorCreacion;
+        const fs::path carpeta = fs::absolute(destino).parent_path();
+        const auto espacio = fs::space(carpeta, ec);
+        if (!ec && espacio.available < 1024 * 1024)
+            parte += "\r\n\r\nNo queda espacio libre en el disco de " + carpeta.string() + ".";
+        BorrarSinError(temporal);
+        ErrorHerramienta(parte);
+        return false;
+    }
+    try {
+        const ConteoFilas filas = FilasEscritas(IbManager.UltimaSalida());
+        const std::string suma = Sha256Fichero(temporal);
+        CopiarPermisos(local, temporal);
+        Sincronizar(temporal);
+        // The old sidecars go first: an interruption then leaves a backup
+        // without a checksum, never one with the checksum of another.
+        BorrarSinError(FicheroSuma(destino));
+        BorrarSinError(FicheroFilas(destino));
+        fs::rename(temporal, destino);
+        EscribirFicheroSeguro(FicheroFilas(destino), TextoFilas(filas), local);
+        EscribirFicheroSeguro(FicheroSuma(destino), TextoSuma(suma, destino.filename().string()),
+                              local);
+        SincronizarCarpeta(destino.parent_path());
+    } catch (const std::exception& e) {
+        BorrarSinError(temporal);
+        ui.AvisoError("Error", "Error ", std::string(kErrorCreacion) + "\r\n\r\n" + e.what(),
+                      false);
+        return false;
+    }
+    MarcarModificacion();
+    if (VerMensajesSN)
+        ui.Aviso("Copia de Seguridad", std::string(kTerminado) + "\r\n\r\n" + GuardarEn);
+    return true;
 }
 
 bool TCopiaDeSeguridad::RealizarCopiaSeguridadBD() {
     const fs::path local = RutaLocal(BaseDeDatos);
-    RutaDeDestino = NombreAparcado(BaseDeDatos);
-    const fs::path aparcado = RutaLocal(RutaDeDestino);
     try {
         if (fs::exists(local)) {
             CopiaSegura = NombreCopiaSegura(local.string(), std::chrono::system_clock::now());
             fs::remove(CopiaSegura);
-            CopiarCompleto(local, CopiaSegura);
-            fs::rename(local, aparcado);
+            fs::create_hard_link(local, CopiaSegura);
         }
     } catch (const std::exception&) {
+        CopiaSegura.clear();
         throw std::runtime_error(kErrorGrave);
     }
     return true;
 }
 
+TCopiaDeSeguridad::EstadoBase TCopiaDeSeguridad::ComprobarConectados() {
+    const std::string local = RutaLocal(BaseDeDatos);
+    try {
+        return VerUsuariosConectados(datos_, NombreEjercicio(), BaseDeDatos, true)
+                   ? EstadoBase::Ocupada
+                   : EstadoBase::Libre;
+    } catch (const db::Error& e) {
+        // Nobody can be attached to a database that is missing or does not
+        // open as one: that is when a restore is needed most.
+        std::error_code ec;
+        if (!fs::exists(local, ec) || BaseRota(e) || !EsBaseDeDatos(local))
+            return EstadoBase::NoAbre;
+        throw;
+    }
+}
+
 bool TCopiaDeSeguridad::BotonRestaurarCopiaClick() {
+    try {
+        return Restaurar();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+        if (!datos_.BDAdministrador.isOpen() && !datos_.ProgramaTerminado())
+            datos_.AbrirBDAdministracionN7();
+        return false;
+    }
+}
+
+bool TCopiaDeSeguridad::Restaurar() {
     Interaccion& ui = datos_.interaccion();
-    if (VerUsuariosConectados(datos_, NombreEjercicio(), BaseDeDatos, true))
+    EstadoBase estado = ComprobarConectados();
+    if (estado == EstadoBase::Ocupada)
         return false;
     if (VerMensajesSN &&
         !ui.ConfirmarProceso(
@@ -169,18 +488,45 @@ bool TCopiaDeSeguridad::BotonRestaurarCopiaClick() {
                           "Realice una copia de seguridad de su Base de Datos. ");
         return false;
     }
+    if (auto motivo = DestinoProhibido(GuardarEn)) {
+        ui.AvisoError("Error", "Error ", *motivo, false);
+        return false;
+    }
+    switch (ComprobarSuma(GuardarEn)) {
+        case EstadoSuma::Correcta:
+            break;
+        case EstadoSuma::Distinta:
+            ui.AvisoError("Error", "Error ",
+                          "La copia de seguridad " + GuardarEn +
+                              " ha cambiado desde que se hizo: su suma de comprobación (SHA-256) "
+                              "no coincide.\r\n\r\nNo se restaura. La base de datos no se ha "
+                              "tocado.",
+                          false);
+            return false;
+        case EstadoSuma::SinSuma:
+            if (!VerMensajesSN ||
+                !ui.ConfirmarProceso("Restaurar Copia Seguridad",
+                                     "La copia de seguridad " + GuardarEn +
+                                         " no tiene suma de comprobación (SHA-256): no se puede "
+                                         "saber si ha cambiado desde que se hizo.\r\n\r\n¿Desea "
+                                         "restaurarla igualmente?",
+                                     0))
+                return false;
+            break;
+    }
+    const std::string local = RutaLocal(BaseDeDatos);
+    if (auto restos = RestosDeRestauracion(BaseDeDatos, local); restos && !fs::exists(local)) {
+        ui.AvisoError("Error", "Error ", *restos, false);
+        return false;
+    }
     // The program's own connection to this database goes before the file does.
     if (datos_.BDContabilidad.isOpen() &&
         DividirUbicacion(datos_.BDContabilidad.location()) == DividirUbicacion(BaseDeDatos))
         datos_.CerrarBDContabilidad();
-    try {
-        RealizarCopiaSeguridadBD();
-    } catch (const std::exception& e) {
-        ui.AvisoError("Error ", e.what());
+    // Someone may have attached while the questions were open.
+    if (estado == EstadoBase::Libre && ComprobarConectados() == EstadoBase::Ocupada)
         return false;
-    }
-    IbManager.Filename = RutaDeDestino;
-    IbManager.Destination = GuardarEn;
+
     std::string activo;
     if (datos_.tEmpresas.active() && !datos_.tEmpresas.isEmpty())
         activo = datos_.tEmpresas.fieldByName("RUTA").asString();
@@ -190,39 +536,122 @@ bool TCopiaDeSeguridad::BotonRestaurarCopiaClick() {
     if (cerrarAdministrador)
         datos_.CerrarBDAdministracionN7();
 
-    bool ok = false;
-    try {
-        ok = IbManager.Restore(false, true);
-    } catch (const std::exception& e) {
-        ui.AvisoError("Error ", e.what());
-    }
-    if (!ok)
-        ui.AvisoError("Error ",
-                      "¡¡ Ha ocurrido un error en el proceso de \r\nrestauración de la copia de "
-                      "seguridad !!");
+    const bool ok = Sustituir(estado != EstadoBase::NoAbre);
 
-    const fs::path local = RutaLocal(BaseDeDatos);
-    const fs::path aparcado = RutaLocal(RutaDeDestino);
-    std::error_code ec;
-    if (ok) {
-        fs::rename(aparcado, local, ec);
-    } else if (!CopiaSegura.empty() && fs::exists(CopiaSegura)) {
-        // The parked file may be gone or half rebuilt by the tool, and was
-        // shut down: the old database comes back from the safety copy.
-        fs::remove(aparcado, ec);
-        try {
-            CopiarCompleto(CopiaSegura, local);
-        } catch (const std::exception&) {
-        }
-    } else {
-        fs::rename(aparcado, local, ec);
-    }
-
-    if (datos_.BDAdministrador.isOpen())
-        MarcarModificacion();
-    else if (cerrarAdministrador)
+    if (datos_.BDAdministrador.isOpen()) {
+        if (ok)
+            MarcarModificacion();
+    } else if (cerrarAdministrador) {
         datos_.AbrirBDAdministracionN7();
+    }
+    if (ok && VerMensajesSN)
+        ui.Aviso("Restaurar Copia Seguridad", std::string(kTerminado) + "\r\n\r\n" + BaseDeDatos);
     return ok;
+}
+
+bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
+    Interaccion& ui = datos_.interaccion();
+    const fs::path local = RutaLocal(BaseDeDatos);
+    RutaDeDestino = NombreAparcado(BaseDeDatos);
+    const fs::path nuevo = RutaLocal(RutaDeDestino);
+    // Whatever an interrupted restore left there is replaced: the
+    // database itself is never under that name.
+    BorrarSinError(nuevo);
+    struct BorrarNuevo {
+        fs::path p;
+        bool activo = true;
+        ~BorrarNuevo() {
+            if (activo)
+                BorrarSinError(p);
+        }
+    } borrarNuevo{nuevo};
+
+    IbManager.Filename = RutaDeDestino;
+    IbManager.Destination = GuardarEn;
+    if (!IbManager.RestoreNuevo(true)) {
+        ErrorHerramienta(kErrorRestauracion);
+        return false;
+    }
+    // The new file must hold every row the backup holds.
+    const std::optional<ConteoFilas> esperadas = LeerFilas(GuardarEn);
+    const ConteoFilas restauradas = FilasRestauradas(IbManager.UltimaSalida());
+    ConteoFilas halladas = ContarFilas(RutaDeDestino, datos_.ParametrosConexion());
+    ConteoFilas comparar = esperadas ? *esperadas : restauradas;
+    if (!esperadas)
+        std::erase_if(halladas, [](const auto& f) { return f.second == 0; });
+    if (const std::string distintas = TextoFilasDistintas(comparar, halladas); !distintas.empty()) {
+        ui.AvisoError("Error", "Error ",
+                      std::string(kErrorRestauracion) +
+                          "\r\n\r\nLas filas restauradas no coinciden con las de la copia:\r\n" +
+                          distintas + "\r\nLa base de datos no se ha tocado.",
+                      false);
+        return false;
+    }
+
+    std::error_code ec;
+    const bool existe = fs::exists(local, ec);
+    if (existe)
+        CopiarPermisos(local, nuevo);
+
+    Silencio silencio(IbManager);
+    if (existe && baseAbre) {
+        // Nobody may attach while the files change names.
+        if (ComprobarConectados() == EstadoBase::Ocupada)
+            return false;
+        IbManager.Filename = BaseDeDatos;
+        if (!IbManager.ShutDownTotal()) {
+            ErrorHerramienta(std::string(kErrorRestauracion) +
+                             "\r\n\r\nNo se pudo cerrar la base de datos a los usuarios: sigue "
+                             "como estaba.");
+            return false;
+        }
+    }
+    auto volverEnLinea = [&](const std::string& ubicacion) {
+        IbManager.Filename = ubicacion;
+        IbManager.Online();
+    };
+    try {
+        if (existe)
+            RealizarCopiaSeguridadBD();
+        // One rename puts the new database in place of the old one, which
+        // stays as the safety copy.
+        fs::rename(nuevo, local);
+        borrarNuevo.activo = false;
+        SincronizarCarpeta(local.parent_path());
+    } catch (const std::exception& e) {
+        if (!CopiaSegura.empty() && fs::exists(local, ec))
+            BorrarSinError(CopiaSegura);
+        if (existe && baseAbre)
+            volverEnLinea(BaseDeDatos);
+        ui.AvisoError("Error", "Error ",
+                      std::string(kErrorRestauracion) + "\r\n\r\n" + e.what() +
+                          "\r\n\r\nLa base de datos no se ha tocado.",
+                      false);
+        return false;
+    }
+    if (existe && baseAbre) {
+        // The safety copy keeps the state of the replaced file: it opens
+        // again if it is ever needed.
+        const std::string momento = CopiaSegura.substr(local.string().size());
+        volverEnLinea(BaseDeDatos + momento);
+    }
+    return true;
+}
+
+ResultadoVerificacion TCopiaDeSeguridad::BotonVerificarCopiaClick() {
+    ResultadoVerificacion r;
+    try {
+        r = VerificarCopia(IbManager, GuardarEn, datos_.ParametrosConexion());
+    } catch (const std::exception& e) {
+        r.correcta = false;
+        r.texto = e.what();
+    }
+    if (r.correcta)
+        datos_.interaccion().Aviso("Verificar copia", r.texto);
+    else
+        datos_.interaccion().AvisoError("Verificar copia", "La copia no es correcta", r.texto,
+                                        false);
+    return r;
 }
 
 bool RealizarCopiaDeSeguridad(TDatos& datos, const Registro* registro, VentanaProgresoIB* ventana) {

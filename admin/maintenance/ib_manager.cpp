@@ -1,5 +1,6 @@
 #include "admin/maintenance/ib_manager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "admin/maintenance/carpeta_herramientas.h"
@@ -62,6 +63,29 @@ bool TIbManager::Ejecutar(const OrdenHerramienta& orden, const std::string& titu
     return resultado;
 }
 
+std::string TIbManager::MotivoUltimoFallo() const {
+    std::vector<std::string> lineas;
+    for (const auto& l : ultimaSalida_) {
+        // The exit code the worker adds at the end says nothing to a user.
+        if (l.empty() || l.find_first_not_of("-0123456789") == std::string::npos)
+            continue;
+        lineas.push_back(l);
+    }
+    std::size_t desde = lineas.size();
+    for (std::size_t i = 0; i < lineas.size(); ++i)
+        if (lineas[i].find("ERROR") != std::string::npos) {
+            desde = i;
+            break;
+        }
+    if (desde == lineas.size())
+        desde = lineas.size() > 3 ? lineas.size() - 3 : 0;
+    const std::size_t hasta = std::min(lineas.size(), desde + 8);
+    std::string motivo;
+    for (std::size_t i = desde; i < hasta; ++i)
+        motivo += (motivo.empty() ? "" : "\r\n") + lineas[i];
+    return motivo;
+}
+
 bool TIbManager::Backup(bool /*ignoreerrors*/, bool autoclose) {
     return Ejecutar(OrdenBackup(Filename, FicheroBackup()), "Copia de seguridad:  " + Filename,
                     autoclose);
@@ -71,6 +95,11 @@ bool TIbManager::Restore(bool /*forcedwrites*/, bool autoclose) {
     if (!ShutDown(true))
         return false;
     return Ejecutar(OrdenRestore(FicheroBackup(), Filename, PageSize, EsFireBird_v25()),
+                    "Restaurando la base de datos:  " + Filename, autoclose);
+}
+
+bool TIbManager::RestoreNuevo(bool autoclose) {
+    return Ejecutar(OrdenRestoreNuevo(FicheroBackup(), Filename, PageSize, EsFireBird_v25()),
                     "Restaurando la base de datos:  " + Filename, autoclose);
 }
 
@@ -102,6 +131,10 @@ bool TIbManager::ShutDown(bool wait) {
     return Ejecutar(
         OrdenShutDown(Filename, wait),
         wait ? "Esperando la desconexion de usuarios" : "Desconectando la base de datos", true);
+}
+
+bool TIbManager::ShutDownTotal() {
+    return Ejecutar(OrdenShutDownTotal(Filename), "Esperando la desconexion de usuarios", true);
 }
 
 bool TIbManager::Online() {

@@ -28,7 +28,8 @@ class VentanaProgresoIB {
     // screen and returns when it has closed: true when the tool ended with
     // exit code 0 and was not cancelled. alAcabar runs on the window's
     // thread when the tool has ended, before the window closes or offers
-    // "&Aceptar"; cerrarAlFinal closes it by itself after a good end.
+    // "&Aceptar"; cerrarAlFinal closes it by itself after a good end (after
+    // a failure it stays until the user closes it).
     virtual bool Ejecutar(const std::string& titulo, TThreadCopy& hilo, bool cerrarAlFinal,
                           const std::function<void()>& alAcabar) = 0;
 };
@@ -67,12 +68,18 @@ class TIbManager {
     // Shuts the database down (waiting for users) and replaces it from the
     // backup file; false, without restoring, when the shutdown fails.
     bool Restore(bool forcedwrites, bool autoclose);
+    // Restores the backup file into Filename, a file that must not exist
+    // yet; the database it would replace is not touched.
+    bool RestoreNuevo(bool autoclose);
     bool Repair(bool ignoreerrors);
     bool SetSweepInterval(int n);
     bool SetCachePages(int n);
     bool EnableForcedWrites(bool on);
     bool Sweep();
     bool ShutDown(bool wait);
+    // Full shutdown after waiting a second for attachments to go: false,
+    // with the database as it was, when someone stays attached.
+    bool ShutDownTotal();
     // Brings a database that was shut down back to normal use.
     bool Online();
     bool AddUser(const DatosUsuarioServidor& usuario);
@@ -88,6 +95,9 @@ class TIbManager {
     // What the last tool printed, oldest line first, and its command.
     const std::vector<std::string>& UltimaSalida() const { return ultimaSalida_; }
     const OrdenHerramienta& UltimaOrden() const { return ultimaOrden_; }
+    // The tool's own reason for its last failure: its error lines, or its
+    // last lines when it printed none marked as errors.
+    std::string MotivoUltimoFallo() const;
 
   private:
     bool Ejecutar(const OrdenHerramienta& orden, const std::string& titulo, bool cerrarAlFinal);

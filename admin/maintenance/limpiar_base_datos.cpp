@@ -1,28 +1,73 @@
 #include "admin/maintenance/limpiar_base_datos.h"
 
 #include <QCoreApplication>
-#include <array>
+#include <cctype>
 #include <vector>
 
 #include "admin/data/datos.h"
+#include "components/interaccion.h"
 
 namespace ledra {
 
 namespace {
 
-// Runs the statements of the cleaning on the accounting connection.
+// The balance triggers the cleaning switches off: the journal's (whose
+// names start with TRDIARIO) and the one that guards locked months. Names
+// are compared trimmed: the catalogue pads them with blanks.
+std::vector<std::string> TriggersSaldos(db::Database& bd, db::Transaction& tr, bool soloInactivos) {
+    std::vector<std::string> nombres;
+    db::Statement q(bd, tr,
+                    std::string("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE "
+                                "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND (TRIM(RDB$TRIGGER_NAME) "
+                                "STARTING WITH 'TRDIARIO' OR TRIM(RDB$TRIGGER_NAME) = "
+                                "'TRCUENTASAUXILIARES3')") +
+                        (soloInactivos ? " AND RDB$TRIGGER_INACTIVE = 1" : "") + " ORDER BY 1");
+    q.openCursor();
+    while (q.fetch())
+        nombres.push_back(q.value(0u).asString());
+    q.closeCursor();
+    return nombres;
+}
+
+bool HayMarca(db::Database& bd, db::Transaction& tr) {
+    db::Statement q(bd, tr,
+                    std::string("SELECT COUNT(*) FROM RDB$GENERATORS WHERE "
+                                "TRIM(RDB$GENERATOR_NAME) = '") +
+                        kMarcaLimpieza + "'");
+    q.openCursor();
+    q.fetch();
+    const bool hay = q.value(0u).asInt() > 0;
+    q.closeCursor();
+    return hay;
+}
+
+void CambiarTriggers(db::Database& bd, db::Transaction& tr, const std::vector<std::string>& nombres,
+                     bool activos) {
+    for (const auto& n : nombres)
+        db::executeSql(bd, tr, "ALTER TRIGGER " + n + (activos ? " ACTIVE" : " INACTIVE"));
+}
+
+// Puts the triggers on and removes the mark, in a transaction of its own.
+void DejarComoEstaba(db::Database& bd) {
+    db::Transaction tr(bd);
+    CambiarTriggers(bd, tr, TriggersSaldos(bd, tr, true), true);
+    if (HayMarca(bd, tr))
+        db::executeSql(bd, tr, std::string("DROP SEQUENCE ") + kMarcaLimpieza);
+    tr.commit();
+}
+
+// Runs the statements of the data work on the accounting connection.
 class Limpieza {
   public:
     Limpieza(TDatos& datos, std::function<void()> despues)
-        : datos_(datos),
-          q_(datos.BDContabilidad, datos.BDTContabilidad),
-          despues_(std::move(despues)) {}
+        : q_(datos.BDContabilidad, datos.BDTContabilidad), despues_(std::move(despues)) {}
 
     void Ejecutar(const std::string& sql) {
         q_.setSql(sql);
         q_.execute();
         Paso();
     }
+    // A failing statement is undone alone; the cleaning goes on.
     void Ignorando(const std::string& sql) {
         try {
             Ejecutar(sql);
@@ -30,48 +75,6 @@ class Limpieza {
             Paso();
         }
     }
-    void CommitRetaining() { datos_.BDTContabilidad.commitRetaining(); }
-
-    // Switches the triggers whose names match patron (a LIKE pattern) on or
-    // off. The system catalogue cannot be written, so each one is altered.
-    void Triggers(const std::string& patron, bool activos) {
-        std::vector<std::string> nombres;
-        q_.setSql(
-            "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME LIKE :PATRON "
-            "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$TRIGGER_NAME");
-        q_.setParam("PATRON", patron);
-        q_.openCursor();
-        while (q_.fetch()) {
-            std::string n = q_.value(0u).asString();
-            while (!n.empty() && n.back() == ' ')
-                n.pop_back();
-            nombres.push_back(std::move(n));
-        }
-        q_.closeCursor();
-        for (const auto& n : nombres) {
-            q_.setSql("ALTER TRIGGER " + n + (activos ? " ACTIVE" : " INACTIVE"));
-            q_.execute();
-        }
-        CommitRetaining();
-        Paso();
-    }
-
-    // Runs cuerpo with the triggers of patron switched off; they are on
-    // again afterwards, also when cuerpo fails (its error goes on).
-    void SinTriggers(const std::string& patron, const std::function<void()>& cuerpo) {
-        try {
-            Triggers(patron, false);
-            cuerpo();
-        } catch (...) {
-            try {
-                Triggers(patron, true);
-            } catch (...) {
-            }
-            throw;
-        }
-        Triggers(patron, true);
-    }
-
     db::Statement& q() { return q_; }
     void Paso() {
         if (despues_)
@@ -81,13 +84,113 @@ class Limpieza {
     }
 
   private:
-    TDatos& datos_;
     db::Statement q_;
     std::function<void()> despues_;
 };
 
 std::string DosCifras(int n) {
     return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// The year of EJERCICIO: four digits, nothing else.
+int AnioEjercicio(const std::string& ejercicio) {
+    std::string t = ejercicio;
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    bool valido = t.size() == 4;
+    for (char c : t)
+        valido = valido && std::isdigit(static_cast<unsigned char>(c));
+    if (!valido || std::stoi(t) < 1900)
+        throw db::Error("El ejercicio \"" + ejercicio +
+                        "\" no es un año válido: no se ha limpiado la base de datos.");
+    return std::stoi(t);
+}
+
+void Datos(Limpieza& l, const std::string& ejercicio, int anio, const db::Value& fechaAlta,
+           const db::Value& mesApertura) {
+    l.Ignorando("DELETE FROM LIBROCAJA");
+    l.Ignorando("DELETE FROM DIARIO_DISTRIBUCIONCOSTES");
+    l.Ignorando("DELETE FROM AGENDA_NOTAS WHERE (ESTADO_NOT = \"C\")");
+    l.Ignorando(
+        "UPDATE CONCILIACION SET ID_VTOCARTERA = NULL, ID_DIARIO = NULL, "
+        "ID_DIARIOIVA = NULL");
+    l.Ignorando("DELETE FROM CABECERACONCILIACION");
+    l.Ignorando("DELETE FROM CONCILIACION");
+    l.Ejecutar(
+        "UPDATE LIBROIVA SET ID_MODELO300_LIVA = NULL, ID_MODELO340_LIVA = NULL, "
+        "ID_MODELO303_LIVA = NULL");
+    for (const char* t : {"MODELO300", "DECLARADOS_MODELO340", "MODELO340", "MODELO303",
+                          "MODELO303_RECC", "MODELO303_RS_RECC"})
+        l.Ejecutar(std::string("DELETE FROM ") + t);
+    for (int p = 1; p <= 7; ++p)
+        l.Ignorando("DELETE FROM MODELO390_P" + std::to_string(p));
+    l.Ignorando("DELETE FROM MODELO110");
+    for (const char* t :
+         {"OPE_INTRACOMUNITARIAS_MOD_349", "RECTIFICA_PERI_ANTE_MOD_349", "MODELO_349"})
+        l.Ignorando(std::string("DELETE FROM ") + t);
+    for (const char* t : {"DECLARADOS_MODELO347", "MODELO347", "DECLARADOS_MODELO190", "MODELO190",
+                          "RETENCIONESIRPF", "BASESLIBROIVA", "LIBROIVA", "VTOSPAGARE", "PAGARES",
+                          "VTOSCARTERA", "CARTERA"})
+        l.Ejecutar(std::string("DELETE FROM ") + t);
+    l.Ejecutar("UPDATE AMORTIZACIONES SET ID_DIARIO_AMO = NULL");
+    // The journal triggers are off: the balances are zeroed below.
+    l.Ejecutar("DELETE FROM DIARIO");
+    l.Ejecutar("DELETE FROM AUDITORIADIARIO");
+    l.Ejecutar("UPDATE TIPODIARIO SET IMPORTEDEBE_TDIA = 0.0, IMPORTEHABER_TDIA = 0.0");
+
+    std::string saldos =
+        "UPDATE CUENTASAUXILIARES SET INICIALDEBE_CTA = 0.0, INICIALHABER_CTA = 0.0";
+    for (int m = 1; m <= 12; ++m)
+        saldos += ", MES" + DosCifras(m) + "DEBE_CTA = 0.0, MES" + DosCifras(m) + "HABER_CTA = 0.0";
+    saldos +=
+        ", CIERREDEBE_CTA = 0.0, CIERREHABER_CTA = 0.0, SALDONMENOS1DEBE_CTA = 0.0, "
+        "SALDONMENOS1HABER_CTA = 0.0, SALDONMENOS2DEBE_CTA = 0.0, SALDONMENOS2HABER_CTA = 0.0";
+    // TRCUENTASAUXILIARES3 is off: locked months do not stop it.
+    l.Ejecutar(saldos);
+
+    // The company record of the new year.
+    std::string empresa =
+        "UPDATE EMPRESAS SET EJERCICIO_EMP = :EJERCICIO, NUMAPUNTE0_EMP = 1, "
+        "NUMHOJA0_S_EMP = 0, NUMHOJA0_R_EMP = 0, ";
+    for (int m = 1; m <= 12; ++m)
+        empresa += "BLOQUEADOSN_MES" + DosCifras(m) + "_EMP = 0, ";
+    empresa +=
+        "ACUMULADO_DEBE0_EMP = 0.0, ACUMULADO_HABER0_EMP = 0.0, ATRIBUIBLEESTADO_EMP = 100, "
+        "FECHAALTA_EMP = :FECHAALTA, FECHAINICIO_EMP = :FECHAINICIO, FECHAFIN_EMP = "
+        ":FECHAFIN, MESINICIO_EMP = :MESINICIO";
+    auto escribirEmpresa = [&](const db::Value& alta) {
+        db::Statement& q = l.q();
+        q.setSql(empresa);
+        q.setParam("EJERCICIO", ejercicio);
+        q.setParam("FECHAALTA", alta);
+        q.setParam("FECHAINICIO", db::DateTime{anio, 1, 1, 0, 0, 0, 0});
+        q.setParam("FECHAFIN", db::DateTime{anio, 12, 31, 23, 59, 59, 0});
+        q.setParam("MESINICIO", mesApertura);
+        q.execute();
+        l.Paso();
+    };
+    try {
+        if (fechaAlta.isNull())
+            throw db::Error("the year has no FECHAALTA");
+        db::DateTime alta = fechaAlta.asDateTime();
+        alta.hour = 23;
+        alta.minute = 59;
+        alta.second = 59;
+        alta.fraction = 0;
+        escribirEmpresa(alta);
+    } catch (const std::exception&) {
+        db::DateTime ahora = db::DateTime::now();
+        ahora.second = 0;
+        ahora.fraction = 0;
+        escribirEmpresa(ahora);
+    }
+
+    for (const char* g :
+         {"GENIDDIARIO", "GENIDBASESLIBROIVA", "GENIDPAGARES", "GENIDLIBROIVA", "GENIDMODELO300",
+          "GENIDPRESUPUESTOS", "GENIDRETENCIONESIRPF", "GENIDDIARIO_DISTRIBUCIONCOSTES",
+          "GENIDCABECERACONCILIACION", "GENIDCONCILIACION", "GENIDMODELO_RECC_303",
+          "GENIDMODELO_RS_RECC_303", "GENIDVTOSPAGARE"})
+        l.Ejecutar(std::string("SET GENERATOR ") + g + " TO 0");
 }
 
 }  // namespace
@@ -101,105 +204,102 @@ void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
     const db::Value fechaAlta = ej.fieldByName("FECHAALTA").value();
     const db::Value mesApertura = ej.fieldByName("MESAPERTURA").value();
     const std::string ruta = ej.fieldByName("RUTA").asString();
+    const int anio = AnioEjercicio(ejercicio);
 
     if (!datos.BDContabilidad.isOpen() || datos.BDContabilidad.location() != ruta) {
         if (!datos.AbrirBDContabilidad(ruta))
             return;
     }
-    if (!datos.BDTContabilidad.active())
-        datos.BDTContabilidad.start();
+    db::Database& bd = datos.BDContabilidad;
+    db::Transaction& tr = datos.BDTContabilidad;
+    if (tr.active())
+        tr.commit();
 
+    // First: the mark, and the triggers off. A trigger switched off takes
+    // effect only once committed.
+    std::vector<std::string> triggers;
     {
+        db::Transaction t1(bd);
+        triggers = TriggersSaldos(bd, t1, false);
+        if (!HayMarca(bd, t1))
+            db::executeSql(bd, t1, std::string("CREATE SEQUENCE ") + kMarcaLimpieza);
+        CambiarTriggers(bd, t1, triggers, false);
+        t1.commit();
+    }
+    // Then all the data work, the triggers on again and the mark removed,
+    // committed together.
+    try {
+        tr.start();
         Limpieza l(datos, despuesDeCadaPaso);
-        l.Ignorando("DELETE FROM LIBROCAJA");
-        l.Ignorando("DELETE FROM DIARIO_DISTRIBUCIONCOSTES");
-        l.Ignorando("DELETE FROM AGENDA_NOTAS WHERE (ESTADO_NOT = \"C\")");
-        l.Ignorando(
-            "UPDATE CONCILIACION SET ID_VTOCARTERA = NULL, ID_DIARIO = NULL, "
-            "ID_DIARIOIVA = NULL");
-        l.Ignorando("DELETE FROM CABECERACONCILIACION");
-        l.Ignorando("DELETE FROM CONCILIACION");
-        l.Ejecutar(
-            "UPDATE LIBROIVA SET ID_MODELO300_LIVA = NULL, ID_MODELO340_LIVA = NULL, "
-            "ID_MODELO303_LIVA = NULL");
-        for (const char* t : {"MODELO300", "DECLARADOS_MODELO340", "MODELO340", "MODELO303",
-                              "MODELO303_RECC", "MODELO303_RS_RECC"})
-            l.Ejecutar(std::string("DELETE FROM ") + t);
-        for (int p = 1; p <= 7; ++p)
-            l.Ignorando("DELETE FROM MODELO390_P" + std::to_string(p));
-        l.Ignorando("DELETE FROM MODELO110");
-        for (const char* t :
-             {"OPE_INTRACOMUNITARIAS_MOD_349", "RECTIFICA_PERI_ANTE_MOD_349", "MODELO_349"})
-            l.Ignorando(std::string("DELETE FROM ") + t);
-        for (const char* t : {"DECLARADOS_MODELO347", "MODELO347", "DECLARADOS_MODELO190",
-                              "MODELO190", "RETENCIONESIRPF", "BASESLIBROIVA", "LIBROIVA",
-                              "VTOSPAGARE", "PAGARES", "VTOSCARTERA", "CARTERA"})
-            l.Ejecutar(std::string("DELETE FROM ") + t);
-        l.Ejecutar("UPDATE AMORTIZACIONES SET ID_DIARIO_AMO = NULL");
-
-        l.SinTriggers("TRDIARIO%", [&] { l.Ejecutar("DELETE FROM DIARIO"); });
-        l.Ejecutar("DELETE FROM AUDITORIADIARIO");
-        l.CommitRetaining();
-        l.Ejecutar("UPDATE TIPODIARIO SET IMPORTEDEBE_TDIA = 0.0, IMPORTEHABER_TDIA = 0.0");
-
-        std::string saldos =
-            "UPDATE CUENTASAUXILIARES SET INICIALDEBE_CTA = 0.0, INICIALHABER_CTA = 0.0";
-        for (int m = 1; m <= 12; ++m)
-            saldos +=
-                ", MES" + DosCifras(m) + "DEBE_CTA = 0.0, MES" + DosCifras(m) + "HABER_CTA = 0.0";
-        saldos +=
-            ", CIERREDEBE_CTA = 0.0, CIERREHABER_CTA = 0.0, SALDONMENOS1DEBE_CTA = 0.0, "
-            "SALDONMENOS1HABER_CTA = 0.0, SALDONMENOS2DEBE_CTA = 0.0, SALDONMENOS2HABER_CTA = 0.0";
-        l.SinTriggers("TRCUENTASAUXILIARES3", [&] { l.Ejecutar(saldos); });
-
-        // The company record of the new year.
-        std::string empresa =
-            "UPDATE EMPRESAS SET EJERCICIO_EMP = :EJERCICIO, NUMAPUNTE0_EMP = 1, "
-            "NUMHOJA0_S_EMP = 0, NUMHOJA0_R_EMP = 0, ";
-        for (int m = 1; m <= 12; ++m)
-            empresa += "BLOQUEADOSN_MES" + DosCifras(m) + "_EMP = 0, ";
-        empresa +=
-            "ACUMULADO_DEBE0_EMP = 0.0, ACUMULADO_HABER0_EMP = 0.0, ATRIBUIBLEESTADO_EMP = 100, "
-            "FECHAALTA_EMP = :FECHAALTA, FECHAINICIO_EMP = :FECHAINICIO, FECHAFIN_EMP = "
-            ":FECHAFIN, MESINICIO_EMP = :MESINICIO";
-        auto escribirEmpresa = [&](const db::Value& alta) {
-            db::Statement& q = l.q();
-            q.setSql(empresa);
-            const int anio = std::stoi(ejercicio);
-            const db::DateTime inicio{anio, 1, 1, 0, 0, 0, 0};
-            const db::DateTime fin{anio, 12, 31, 23, 59, 59, 0};
-            q.setParam("EJERCICIO", ejercicio);
-            q.setParam("FECHAALTA", alta);
-            q.setParam("FECHAINICIO", inicio);
-            q.setParam("FECHAFIN", fin);
-            q.setParam("MESINICIO", mesApertura);
-            q.execute();
-            l.Paso();
-        };
+        Datos(l, ejercicio, anio, fechaAlta, mesApertura);
+        CambiarTriggers(bd, tr, triggers, true);
+        db::executeSql(bd, tr, std::string("DROP SEQUENCE ") + kMarcaLimpieza);
+        tr.commit();
+    } catch (...) {
         try {
-            if (fechaAlta.isNull())
-                throw db::Error("the year has no FECHAALTA");
-            db::DateTime alta = fechaAlta.asDateTime();
-            alta.hour = 23;
-            alta.minute = 59;
-            alta.second = 59;
-            alta.fraction = 0;
-            escribirEmpresa(alta);
-        } catch (const std::exception&) {
-            db::DateTime ahora = db::DateTime::now();
-            ahora.second = 0;
-            ahora.fraction = 0;
-            escribirEmpresa(ahora);
+            if (tr.active())
+                tr.rollback();
+            DejarComoEstaba(bd);
+        } catch (...) {
+            // The mark stays: the year offers to finish the cleaning.
         }
-
-        for (const char* g :
-             {"GENIDDIARIO", "GENIDBASESLIBROIVA", "GENIDPAGARES", "GENIDLIBROIVA",
-              "GENIDMODELO300", "GENIDPRESUPUESTOS", "GENIDRETENCIONESIRPF",
-              "GENIDDIARIO_DISTRIBUCIONCOSTES", "GENIDCABECERACONCILIACION", "GENIDCONCILIACION",
-              "GENIDMODELO_RECC_303", "GENIDMODELO_RS_RECC_303", "GENIDVTOSPAGARE"})
-            l.Ejecutar(std::string("SET GENERATOR ") + g + " TO 0");
+        throw;
     }
     datos.CerrarBDContabilidad();
+}
+
+EstadoLimpieza ConsultarLimpieza(const std::string& ubicacion,
+                                 const std::vector<std::string>& params) {
+    db::Database bd(ubicacion, params);
+    bd.open();
+    db::Transaction tr(bd, {"read", "read_committed", "rec_version", "nowait"});
+    EstadoLimpieza e;
+    e.marca = HayMarca(bd, tr);
+    e.inactivos = TriggersSaldos(bd, tr, true);
+    tr.commit();
+    bd.close();
+    return e;
+}
+
+bool RevisarLimpieza(TDatos& datos, int IdEjercicio) {
+    auto& ej = datos.tEjercicios;
+    if (!ej.active() || !ej.locate("IDEJERCICIOS", {db::Value(IdEjercicio)}))
+        return false;
+    const std::string ruta = ej.fieldByName("RUTA").asString();
+    const std::string nombre = ej.fieldByName("NOMBRE").asString();
+    const EstadoLimpieza estado = ConsultarLimpieza(ruta, datos.ParametrosConexion());
+    if (!estado.pendiente())
+        return false;
+    Interaccion& ui = datos.interaccion();
+    if (estado.marca) {
+        if (!ui.ConfirmarProceso(
+                "Limpieza sin terminar",
+                "La limpieza de la base de datos del ejercicio " + nombre + " (" + ruta +
+                    ") se interrumpió antes de terminar. Sus datos no se han borrado, pero los "
+                    "apuntes del diario no mueven los saldos hasta que termine.\r\n\r\n"
+                    "¿Desea terminar la limpieza ahora? Se vaciarán los movimientos del "
+                    "ejercicio.",
+                0))
+            return false;
+        LimpiarBaseDatos(datos, IdEjercicio);
+        return true;
+    }
+    std::string lista;
+    for (const auto& t : estado.inactivos)
+        lista += "  " + t + "\r\n";
+    if (!ui.ConfirmarProceso(
+            "Disparadores de saldos inactivos",
+            "En la base de datos del ejercicio " + nombre + " (" + ruta +
+                ") están desactivados los disparadores que llevan los saldos:\r\n" + lista +
+                "\r\nMientras lo estén, los apuntes del diario no mueven los saldos.\r\n\r\n"
+                "¿Desea activarlos ahora? Revise después los saldos del ejercicio.",
+            0))
+        return false;
+    db::Database bd(ruta, datos.ParametrosConexion());
+    bd.open();
+    DejarComoEstaba(bd);
+    bd.close();
+    return true;
 }
 
 }  // namespace ledra

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ledra {
 
@@ -13,15 +14,43 @@ class TDatos;
 // record for the year and resets the generators of the emptied tables.
 // Master data stays. Nothing happens when the year is not found.
 //
-// Some steps may fail without harm (tables an older database lacks); any
-// other failure ends the operation with that error (db::Error). The journal
-// triggers and TRCUENTASAUXILIARES3 are switched off only around the steps
-// that need it and are switched on again also when such a step fails.
-// Everything done before a failure stays done.
+// It runs in two transactions. The first records that a cleaning is under
+// way (the sequence LIMPIEZA_EN_CURSO) and switches off the journal
+// triggers (TRDIARIO...) and TRCUENTASAUXILIARES3, which must be off
+// before the data work starts; the second does all the data work, switches
+// them on again and removes the mark, and is committed at once. So an
+// interruption at any point leaves the database either as it was, or with
+// the mark and the triggers off and every row still there (finishable: run
+// the cleaning again, see RevisarLimpieza), or clean.
+//
+// Some steps may fail without harm (tables an older database lacks) and are
+// undone alone; any other failure undoes the whole cleaning, switches the
+// triggers on again and ends with that error (db::Error). A year whose
+// EJERCICIO is not a year number is refused with db::Error before anything
+// is done.
 //
 // despuesDeCadaPaso runs after every statement (the window repaints
 // there); by default pending Qt events are processed.
 void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
                       const std::function<void()>& despuesDeCadaPaso = {});
+
+// The name of the mark of a cleaning under way, and the balance triggers
+// that the cleaning switches off.
+inline constexpr const char* kMarcaLimpieza = "LIMPIEZA_EN_CURSO";
+
+// What a database says about an unfinished cleaning.
+struct EstadoLimpieza {
+    bool marca = false;                  // a cleaning was interrupted
+    std::vector<std::string> inactivos;  // balance triggers switched off
+    bool pendiente() const { return marca || !inactivos.empty(); }
+};
+EstadoLimpieza ConsultarLimpieza(const std::string& ubicacion,
+                                 const std::vector<std::string>& params);
+
+// When the year IdEjercicio is opened: if its database holds the mark of an
+// interrupted cleaning, says so and offers to finish it (the cleaning runs
+// again); if only balance triggers are off, says so and offers to switch
+// them on. True when something was pending and is now put right.
+bool RevisarLimpieza(TDatos& datos, int IdEjercicio);
 
 }  // namespace ledra

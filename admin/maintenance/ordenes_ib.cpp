@@ -50,6 +50,13 @@ OrdenHerramienta OrdenRestore(const std::string& backup, const std::string& fich
     return o;
 }
 
+OrdenHerramienta OrdenRestoreNuevo(const std::string& backup, const std::string& fichero,
+                                   TPageSize p, const std::vector<std::string>& extra) {
+    OrdenHerramienta o{"gbak", {"-c", "-v", "-p", TextoTamanoPagina(p), backup, fichero}, {}};
+    o.argumentos.insert(o.argumentos.end(), extra.begin(), extra.end());
+    return o;
+}
+
 OrdenHerramienta OrdenRepair(const std::string& fichero, bool ignorarErrores) {
     // gfix 3 has no -x switch; validation with record fragments is -v -full.
     OrdenHerramienta o{"gfix", {"-v", "-full"}, {}};
@@ -79,6 +86,10 @@ OrdenHerramienta OrdenShutDown(const std::string& fichero, bool esperar) {
     if (esperar)
         return {"gfix", {"-shut", "-attach", "1", fichero}, {}};
     return {"gfix", {"-shut", "-force", "1", fichero}, {}};
+}
+
+OrdenHerramienta OrdenShutDownTotal(const std::string& fichero) {
+    return {"gfix", {"-shut", "full", "-attach", "1", fichero}, {}};
 }
 
 OrdenHerramienta OrdenOnline(const std::string& fichero) {

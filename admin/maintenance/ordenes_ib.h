@@ -43,12 +43,17 @@ OrdenHerramienta OrdenBackup(const std::string& fichero, const std::string& back
 // extra: the additional restore switches (SwitchesExtraRestauracion).
 OrdenHerramienta OrdenRestore(const std::string& backup, const std::string& fichero, TPageSize p,
                               const std::vector<std::string>& extra = {});
+// A restore that creates fichero and refuses to overwrite an existing file.
+OrdenHerramienta OrdenRestoreNuevo(const std::string& backup, const std::string& fichero,
+                                   TPageSize p, const std::vector<std::string>& extra = {});
 OrdenHerramienta OrdenRepair(const std::string& fichero, bool ignorarErrores);
 OrdenHerramienta OrdenSweepInterval(const std::string& fichero, int n);
 OrdenHerramienta OrdenCachePages(const std::string& fichero, int n);
 OrdenHerramienta OrdenForcedWrites(const std::string& fichero, bool activar);
 OrdenHerramienta OrdenSweep(const std::string& fichero);
 OrdenHerramienta OrdenShutDown(const std::string& fichero, bool esperar);
+// Full shutdown: nobody, not even SYSDBA, attaches until it is online again.
+OrdenHerramienta OrdenShutDownTotal(const std::string& fichero);
 OrdenHerramienta OrdenOnline(const std::string& fichero);
 OrdenHerramienta OrdenAddUser(const std::string& fichero, const DatosUsuarioServidor& u);
 OrdenHerramienta OrdenModifyUser(const std::string& fichero, const DatosUsuarioServidor& u);

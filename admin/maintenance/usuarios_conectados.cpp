@@ -108,4 +108,12 @@ bool VerUsuariosConectados(TDatos& datos, bool Tipo) {
                                  e.fieldByName("RUTA").asString(), Tipo);
 }
 
+void BotonVerUsuariosConectadosClick(TDatos& datos) {
+    try {
+        VerUsuariosConectados(datos, false);
+    } catch (const std::exception& e) {
+        datos.MostrarError(e);
+    }
+}
+
 }  // namespace ledra

@@ -32,5 +32,9 @@ bool VerUsuariosConectados(TDatos& datos, const std::string& nombre, const std::
                            bool Tipo);
 // The same for the current fiscal year (tEjercicios).
 bool VerUsuariosConectados(TDatos& datos, bool Tipo);
+// The button "Ver Usuarios Conectados" of the company record: the list for
+// the current fiscal year, or the error box when its database cannot be
+// reached (the program goes on).
+void BotonVerUsuariosConectadosClick(TDatos& datos);
 
 }  // namespace ledra

@@ -1,5 +1,8 @@
-// Backup and restore of a database of at least 200 MB through TIbManager,
-// against bare gbak on the same file in the same run.
+// Backup and restore of a database of at least 200 MB through the backup
+// window's work (temporary name and rename, SHA-256 and row counts beside
+// the backup, checksum checked, restore into a new file, rows counted, the
+// database replaced by rename with its safety copy), against bare gbak on
+// the same file in the same run.
 //
 // usage: maintenance_bench [FOLDER] [MB]
 //   FOLDER  where the database and backups go (default: a folder under /tmp)
@@ -15,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/data/datos.h"
+#include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/ib_manager.h"
 #include "components/interaccion.h"
 #include "platform/db/database.h"
@@ -29,6 +34,12 @@ namespace {
 struct SinPreguntas : ledra::Interaccion {
     bool preguntarSiNo(const std::string&) override { return true; }
     void mensaje(const std::string& t) override { std::cerr << t << "\n"; }
+    using ledra::Interaccion::AvisoError;
+    bool AvisoError(const std::string& t, const std::string& c, const std::string& l,
+                    bool) override {
+        std::cerr << t << ": " << c << "\n" << l << "\n";
+        return true;
+    }
 };
 
 // Runs gbak with args, the login in its environment, output discarded.
@@ -101,9 +112,10 @@ int main(int argc, char** argv) {
     const std::string rest = (carpeta / "RESTORED.FDB").string();
 
     SinPreguntas ui;
-    ledra::TIbManager m(ui);
-    m.ShowProgress = false;
-    m.PageSize = ledra::TPageSize::tp8192;
+    ledra::Registro registro(carpeta / "registro.ini");
+    ledra::TDatos datos(ui, registro, carpeta);
+    ledra::TCopiaDeSeguridad copia(datos);
+    copia.IbManager.ShowProgress = false;
 
     double base = 0, man = 0;
     const int rondas = 2;
@@ -117,25 +129,26 @@ int main(int argc, char** argv) {
         }
         base += segundos(t);
 
-        // The same through the manager: backup, then restore (with its
-        // shutdown of the target) of the same backup.
+        // The same through the backup window's work: backup, then the
+        // restore that replaces the database with it.
         t = Reloj::now();
-        m.Filename = bd;
-        m.Destination = gbkMan;
-        if (!m.Backup(false, true)) {
-            std::cerr << "manager backup failed\n";
+        copia.BaseDeDatos = bd;
+        copia.GuardarEn = gbkMan;
+        if (!copia.BotonCrearCopiaClick()) {
+            std::cerr << "backup failed\n";
             return 1;
         }
-        m.Filename = rest;
-        if (!m.Restore(false, true)) {
-            std::cerr << "manager restore failed\n";
+        if (!copia.BotonRestaurarCopiaClick()) {
+            std::cerr << "restore failed\n";
             return 1;
         }
         man += segundos(t);
+        fs::remove(copia.CopiaSegura);  // the safety copy of this round
     }
     std::printf("bare gbak backup+restore:   %.2f s per round\n", base / rondas);
-    std::printf("TIbManager backup+restore:  %.2f s per round\n", man / rondas);
-    std::printf("ratio (TIbManager / gbak):  %.3f\n", man / base);
+    std::printf("backup window's round trip: %.2f s per round (checksum and rename included)\n",
+                man / rondas);
+    std::printf("ratio (round trip / gbak):  %.3f\n", man / base);
     if (argc <= 1)
         fs::remove_all(carpeta);
     return 0;

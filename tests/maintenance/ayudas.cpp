@@ -109,3 +109,98 @@ bool esperarConexiones(const std::string& ubicacion, int n) {
 }
 
 }  // namespace ledra::test
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "admin/maintenance/ficheros_copia.h"
+#include "admin/maintenance/hilo_copia.h"
+
+namespace ledra::test {
+
+namespace {
+
+std::string opcionesTmpfs(std::uint64_t bytes) {
+    // Group firebird may write, so that the server can create files there.
+    const struct group* g = ::getgrnam("firebird");
+    return "size=" + std::to_string(bytes) +
+           ",mode=2775,gid=" + std::to_string(g ? g->gr_gid : ::getgid());
+}
+
+}  // namespace
+
+DiscoPequeno::DiscoPequeno(const fs::path& padre, std::uint64_t bytes) : path_(padre / "disco") {
+    fs::create_directories(path_);
+    if (::geteuid() != 0)
+        return;
+    montado_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, opcionesTmpfs(bytes).c_str()) == 0;
+}
+
+DiscoPequeno::~DiscoPequeno() {
+    if (montado_ && ::umount(path_.c_str()) != 0)
+        ::umount2(path_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+bool DiscoPequeno::cambiarTamano(std::uint64_t bytes) {
+    return montado_ &&
+           ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT, opcionesTmpfs(bytes).c_str()) == 0;
+}
+
+bool VentanaPrueba::Ejecutar(const std::string& titulo, TThreadCopy& hilo, bool /*cerrarAlFinal*/,
+                             const std::function<void()>& alAcabar) {
+    titulos.push_back(titulo);
+    hilo.Resume();
+    if (mientras)
+        mientras(titulo);
+    hilo.Esperar();
+    if (alAcabar)
+        alAcabar();
+    return hilo.opresult() == 0 && !hilo.cancelat();
+}
+
+std::vector<pid_t> procesosCon(const std::string& fragmento) {
+    std::vector<pid_t> pids;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string nombre = e.path().filename().string();
+        if (nombre.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        std::string linea((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::replace(linea.begin(), linea.end(), '\0', ' ');
+        if (linea.find(fragmento) != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stol(nombre)));
+    }
+    return pids;
+}
+
+bool esperarFichero(const fs::path& fichero, std::uint64_t bytes) {
+    for (int i = 0; i < 600; ++i) {
+        std::error_code ec;
+        if (fs::exists(fichero, ec) && fs::file_size(fichero, ec) >= bytes)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<std::string> ficheros(const fs::path& carpeta) {
+    std::vector<std::string> v;
+    for (const auto& f : fs::directory_iterator(carpeta))
+        v.push_back(f.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string sumaDe(const fs::path& fichero) {
+    return Sha256Fichero(fichero);
+}
+
+}  // namespace ledra::test

@@ -52,3 +52,70 @@ class ProcesoConectado {
 bool esperarConexiones(const std::string& ubicacion, int n);
 
 }  // namespace ledra::test
+
+#include <sys/types.h>
+#include <functional>
+
+#include "admin/maintenance/ib_manager.h"
+#include "admin/shell/interaccion/interaccion_guion.h"
+
+namespace ledra::test {
+
+// A small tmpfs mounted on a new folder below padre, for a full disk; the
+// folder is unmounted and removed when the object goes. Needs root:
+// montado() is false otherwise.
+class DiscoPequeno {
+  public:
+    DiscoPequeno(const std::filesystem::path& padre, std::uint64_t bytes);
+    ~DiscoPequeno();
+    DiscoPequeno(const DiscoPequeno&) = delete;
+    DiscoPequeno& operator=(const DiscoPequeno&) = delete;
+    bool montado() const { return montado_; }
+    const std::filesystem::path& path() const { return path_; }
+    // Gives the disk a new size, keeping its files.
+    bool cambiarTamano(std::uint64_t bytes);
+
+  private:
+    std::filesystem::path path_;
+    bool montado_ = false;
+};
+
+// The scripted user, recording whether each error box closes by itself,
+// with a hook run when a confirmation is asked.
+class InteraccionPrueba : public InteraccionGuion {
+  public:
+    std::vector<bool> tiempos;  // Tiempo of each AvisoError, in order
+    std::function<void(const std::string& titulo)> alConfirmar;
+    using InteraccionGuion::AvisoError;
+    bool AvisoError(const std::string& titulo, const std::string& corto, const std::string& largo,
+                    bool Tiempo) override {
+        tiempos.push_back(Tiempo);
+        return InteraccionGuion::AvisoError(titulo, corto, largo, Tiempo);
+    }
+    bool ConfirmarProceso(const std::string& titulo, const std::string& m, int p) override {
+        if (alConfirmar)
+            alConfirmar(titulo);
+        return InteraccionGuion::ConfirmarProceso(titulo, m, p);
+    }
+};
+
+// A progress "window" without a screen: runs each tool and, while it runs,
+// calls mientras(titulo) once it has started.
+class VentanaPrueba : public VentanaProgresoIB {
+  public:
+    std::function<void(const std::string& titulo)> mientras;
+    std::vector<std::string> titulos;
+    bool Ejecutar(const std::string& titulo, TThreadCopy& hilo, bool cerrarAlFinal,
+                  const std::function<void()>& alAcabar) override;
+};
+
+// The processes whose command line contains fragmento.
+std::vector<pid_t> procesosCon(const std::string& fragmento);
+// Waits until fichero exists and holds at least bytes.
+bool esperarFichero(const std::filesystem::path& fichero, std::uint64_t bytes);
+// The files of a folder, sorted.
+std::vector<std::string> ficheros(const std::filesystem::path& carpeta);
+// SHA-256 of a file as sha256sum prints it.
+std::string sumaDe(const std::filesystem::path& fichero);
+
+}  // namespace ledra::test

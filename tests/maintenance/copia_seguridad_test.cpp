@@ -104,30 +104,45 @@ TEST_F(CopiaServidor, BackupAndRestoreInPlaceKeepEveryRowAndLeaveTheSafetyCopy) 
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), original);
     EXPECT_EQ(modoCierre(bd), 0);
     auto f = ficheros(carpeta);
-    ASSERT_EQ(f.size(), 3u) << ::testing::PrintToString(f);
+    ASSERT_EQ(f.size(), 5u) << ::testing::PrintToString(f);
     EXPECT_EQ(f[0], "EMP01_2024.FDB");
     EXPECT_EQ(f[1].rfind("EMP01_2024.FDB.", 0), 0u);  // the safety copy
     EXPECT_EQ(f[2], "EMP01_2024.gbk");
+    EXPECT_EQ(f[3], "EMP01_2024.gbk.filas");
+    EXPECT_EQ(f[4], "EMP01_2024.gbk.sha256");
+    EXPECT_EQ(modoCierre(test::enServidor(carpeta / f[1])), 0);  // the safety copy opens
     EXPECT_EQ(copia.RutaDeDestino, test::enServidor(carpeta / "EMP01_2024_BACKUP.FDB"));
     EXPECT_TRUE(ui.notificaciones("AvisoError").empty());
 }
 
-TEST_F(CopiaServidor, ABrokenBackupPutsTheOldDatabaseBackUnderItsOwnNameAndReportsIt) {
+TEST_F(CopiaServidor, ABrokenBackupLeavesTheOldDatabaseUnderItsOwnNameAndReportsIt) {
     LEDRA_REQUIRE_SERVER();
     ASSERT_TRUE(copia.BotonCrearCopiaClick());
-    // Half a backup: gbak starts to rebuild the database, then fails.
+    // Half a backup made by another tool (no checksum): gbak starts to
+    // rebuild the database beside it, then fails.
     const auto tam = fs::file_size(copia.GuardarEn);
     fs::resize_file(copia.GuardarEn, tam / 2);
+    fs::remove(copia.GuardarEn + ".sha256");
+    fs::remove(copia.GuardarEn + ".filas");
     borrarFilas();
     const auto antes = test::huella(bd, test::parametrosServidor());
 
+    copia.VerMensajesSN = true;
+    ui.responder(true).responder(true);  // restore it, also without a checksum
     EXPECT_FALSE(copia.BotonRestaurarCopiaClick());
+    auto preguntas = ui.notificaciones("ConfirmarProceso");
+    ASSERT_EQ(preguntas.size(), 2u);
+    EXPECT_NE(preguntas[1].texto.find("no tiene suma de comprobación"), std::string::npos);
     auto errores = ui.notificaciones("AvisoError");
     ASSERT_EQ(errores.size(), 1u);
     EXPECT_EQ(errores[0].texto, "Error ");
-    EXPECT_EQ(errores[0].detalle,
-              "¡¡ Ha ocurrido un error en el proceso de \r\nrestauración de la copia de seguridad "
-              "!!");
+    EXPECT_EQ(errores[0].detalle.rfind(
+                  "¡¡ Ha ocurrido un error en el proceso de \r\nrestauración de la copia de "
+                  "seguridad !!\r\n\r\n",
+                  0),
+              0u)
+        << errores[0].detalle;
+    EXPECT_NE(errores[0].detalle.find("ERROR"), std::string::npos);  // the tool's reason
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), antes);
     EXPECT_EQ(modoCierre(bd), 0);  // not left shut down
     EXPECT_FALSE(fs::exists(carpeta / "EMP01_2024_BACKUP.FDB"));
@@ -148,7 +163,9 @@ TEST_F(CopiaServidor, RestoreIsRefusedWhileAnotherProcessIsAttached) {
     EXPECT_NE(avisos[0].detalle.find("SYSDBA-     127.0.0.1"), std::string::npos)
         << avisos[0].detalle;
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), antes);
-    EXPECT_EQ(ficheros(carpeta), (std::vector<std::string>{"EMP01_2024.FDB", "EMP01_2024.gbk"}));
+    EXPECT_EQ(ficheros(carpeta),
+              (std::vector<std::string>{"EMP01_2024.FDB", "EMP01_2024.gbk", "EMP01_2024.gbk.filas",
+                                        "EMP01_2024.gbk.sha256"}));
 }
 
 TEST_F(CopiaServidor, MissingFilesAreReportedAndNothingIsTouched) {

@@ -1,10 +1,19 @@
 // LimpiarBaseDatos on a copy of a populated demo year.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "admin/data/datos.h"
+#include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/limpiar_base_datos.h"
+#include "admin/maintenance/usuarios_conectados.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "platform/db/statement.h"
 #include "scripts.h"
@@ -45,6 +54,13 @@ std::int64_t triggersInactivos(db::Database& bd) {
                  "RDB$TRIGGER_NAME = 'TRCUENTASAUXILIARES3') AND RDB$TRIGGER_INACTIVE = 1");
 }
 
+// The marks of a cleaning under way.
+std::int64_t marcas(db::Database& bd) {
+    return valor(bd,
+                 "SELECT COUNT(*) FROM RDB$GENERATORS WHERE TRIM(RDB$GENERATOR_NAME) = "
+                 "'LIMPIEZA_EN_CURSO'");
+}
+
 class Limpiar : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -75,7 +91,7 @@ class Limpiar : public ::testing::Test {
         q.openCursor();
         ASSERT_TRUE(q.fetch());
         idEjercicio = static_cast<int>(q.value(0u).asInt());
-        int idEmpresa = static_cast<int>(q.value(1u).asInt());
+        idEmpresa = static_cast<int>(q.value(1u).asInt());
         q.closeCursor();
         db::Statement u(datos->BDAdministrador, datos->BDTAdministrador,
                         "UPDATE EJERCICIOS SET RUTA = :RUTA, FECHAALTA = '2024-03-15 10:20:00', "
@@ -120,7 +136,22 @@ class Limpiar : public ::testing::Test {
     std::unique_ptr<db::Database> bd;
     std::string ruta;
     int idEjercicio = 0;
+    int idEmpresa = 0;
     static test::TempDir* demo_;
+
+    // Changes a column of the year in the administrator database.
+    void cambiarEjercicio(const std::string& columna, const db::Value& v) {
+        db::Statement u(datos->BDAdministrador, datos->BDTAdministrador,
+                        "UPDATE EJERCICIOS SET " + columna + " = :V WHERE IDEJERCICIOS = :ID");
+        u.setParam("V", v);
+        u.setParam("ID", idEjercicio);
+        u.execute();
+        datos->BDTAdministrador.commit();
+        datos->tEjercicios.close();
+        datos->tEjercicios.setParam("ParIdEmpresa", idEmpresa);
+        datos->tEjercicios.open();
+        ASSERT_TRUE(datos->tEjercicios.locate("IDEJERCICIOS", {db::Value(idEjercicio)}));
+    }
 };
 test::TempDir* Limpiar::demo_ = nullptr;
 
@@ -213,7 +244,7 @@ TEST_F(Limpiar, APopulatedYearEndsEmptyWithBalancesAtZeroAndItsMasterDataKept) {
     bd->close();
 }
 
-TEST_F(Limpiar, AStepFailingWhileTriggersAreOffSwitchesThemBackOnAndReportsTheError) {
+TEST_F(Limpiar, AFailingStepUndoesTheWholeCleaningSwitchesTheTriggersOnAndReportsTheError) {
     struct Caso {
         const char* tabla;
         const char* evento;
@@ -235,11 +266,12 @@ TEST_F(Limpiar, AStepFailingWhileTriggersAreOffSwitchesThemBackOnAndReportsTheEr
         } catch (const db::Error& e) {
             EXPECT_NE(std::string(e.what()).find("paso bloqueado"), std::string::npos) << e.what();
         }
-        datos->CerrarBDContabilidad();  // what was done before stays done
+        datos->CerrarBDContabilidad();  // the database is as it was
         bd->open();
         EXPECT_EQ(triggersInactivos(*bd), 0);
-        EXPECT_EQ(valor(*bd, std::string("SELECT COUNT(*) FROM ") + c.hechoAntes), 0);
-        EXPECT_GT(valor(*bd, "SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 1);  // never reached
+        EXPECT_EQ(marcas(*bd), 0);
+        EXPECT_GT(valor(*bd, std::string("SELECT COUNT(*) FROM ") + c.hechoAntes), 0);
+        EXPECT_GT(valor(*bd, "SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 1);
         bd->close();
     }
 }
@@ -257,11 +289,17 @@ TEST_F(Limpiar, AMissingOptionalTableIsSkippedButAMissingRequiredOneStops) {
     bd->open();
     ejecutar(*bd, {"DROP TABLE MODELO347"});
     bd->close();
+    const auto modelo303 = [&] {
+        bd->open();
+        auto n = valor(*bd, "SELECT COUNT(*) FROM MODELO303");
+        bd->close();
+        return n;
+    }();
     EXPECT_THROW(LimpiarBaseDatos(*datos, idEjercicio, [] {}), db::Error);
     datos->CerrarBDContabilidad();
     bd->open();
-    EXPECT_EQ(valor(*bd, "SELECT COUNT(*) FROM MODELO303"), 0);  // done before
-    EXPECT_GT(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);     // never reached
+    EXPECT_EQ(valor(*bd, "SELECT COUNT(*) FROM MODELO303"), modelo303);  // undone
+    EXPECT_GT(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);
     EXPECT_EQ(triggersInactivos(*bd), 0);
     bd->close();
 
@@ -269,6 +307,169 @@ TEST_F(Limpiar, AMissingOptionalTableIsSkippedButAMissingRequiredOneStops) {
     ui.olvidar();
     LimpiarBaseDatos(*datos, 999999, [] {});
     EXPECT_FALSE(datos->BDContabilidad.isOpen());
+}
+
+TEST_F(Limpiar, AYearWithLockedMonthsIsCleanedWholeThroughTheDeliveredTriggers) {
+    bd->open();
+    // The triggers of the delivered schema, not ones made for the test.
+    EXPECT_EQ(valor(*bd,
+                    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 0 AND "
+                    "TRIM(RDB$TRIGGER_NAME) IN ('TRDIARIO1', 'TRDIARIO2', 'TRDIARIO3', "
+                    "'TRDIARIO4', 'TRCUENTASAUXILIARES3')"),
+              5);
+    ejecutar(*bd, {"UPDATE EMPRESAS SET BLOQUEADOSN_MES01_EMP = 1, BLOQUEADOSN_MES06_EMP = 1"});
+    bd->close();
+    LimpiarBaseDatos(*datos, idEjercicio, [] {});
+    bd->open();
+    EXPECT_EQ(valor(*bd,
+                    "SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE MES01DEBE_CTA <> 0 OR "
+                    "MES01HABER_CTA <> 0 OR MES06DEBE_CTA <> 0 OR MES06HABER_CTA <> 0"),
+              0);
+    EXPECT_EQ(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);
+    EXPECT_EQ(valor(*bd, "SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 1);
+    EXPECT_EQ(valor(*bd, "SELECT BLOQUEADOSN_MES01_EMP FROM EMPRESAS"), 0);
+    EXPECT_EQ(triggersInactivos(*bd), 0);
+    EXPECT_EQ(marcas(*bd), 0);
+    bd->close();
+}
+
+TEST_F(Limpiar, AYearThatIsNotAYearNumberIsRefusedBeforeAnythingIsDone) {
+    for (const char* ejercicio : {"20X4", "2O24", "24"}) {
+        SCOPED_TRACE(ejercicio);
+        cambiarEjercicio("EJERCICIO", db::Value(std::string(ejercicio)));
+        try {
+            LimpiarBaseDatos(*datos, idEjercicio, [] {});
+            ADD_FAILURE() << "cleaned";
+        } catch (const db::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("no es un año válido"), std::string::npos);
+        }
+        datos->CerrarBDContabilidad();
+        bd->open();
+        EXPECT_GT(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);
+        EXPECT_EQ(marcas(*bd), 0);
+        EXPECT_EQ(triggersInactivos(*bd), 0);
+        bd->close();
+    }
+    cambiarEjercicio("EJERCICIO", db::Value(std::string("2024")));  // the suite's demo is shared
+}
+
+// Run by the next test in a process of its own: cleans the year and stops
+// for good after the given step, to be killed there.
+TEST(LimpiezaHijo, CleansUpToAStepAndWaits) {
+    const char* demo = std::getenv("LEDRA_HIJO_DEMO");
+    if (!demo)
+        GTEST_SKIP() << "run only by the killed-cleaning test";
+    test::TempDir dir;
+    Registro registro(dir.path() / "registro.ini");
+    InteraccionGuion ui;
+    TDatos datos(ui, registro, fs::path(demo) / "Administrador");
+    datos.MostrarLogin = [] { return std::optional<std::string>("masterkey"); };
+    ASSERT_TRUE(datos.AbrirBDAdministracionN7());
+    datos.tEjercicios.setParam("ParIdEmpresa", std::atoi(std::getenv("LEDRA_HIJO_EMPRESA")));
+    datos.tEjercicios.open();
+    const int parar = std::atoi(std::getenv("LEDRA_HIJO_PASO"));
+    const std::string senal = std::getenv("LEDRA_HIJO_SENAL");
+    int paso = 0;
+    LimpiarBaseDatos(datos, std::atoi(std::getenv("LEDRA_HIJO_EJERCICIO")), [&] {
+        if (++paso == parar) {
+            std::ofstream(senal) << paso;
+            std::this_thread::sleep_for(std::chrono::minutes(10));
+        }
+    });
+}
+
+TEST_F(Limpiar, ACleaningKilledHalfwayKeepsEveryRowAndIsOfferedToBeFinished) {
+    bd->open();
+    const auto diario = valor(*bd, "SELECT COUNT(*) FROM DIARIO");
+    bd->close();
+    datos->CerrarBDAdministracionN7();  // the embedded engine allows one process per file
+
+    // Killed right after the journal lines went, with the triggers off.
+    const std::string senal = dir.file("senal");
+    QProcess hijo;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("LEDRA_HIJO_DEMO", QString::fromStdString((demo_->path() / "demo").string()));
+    env.insert("LEDRA_HIJO_EMPRESA", QString::number(idEmpresa));
+    env.insert("LEDRA_HIJO_EJERCICIO", QString::number(idEjercicio));
+    env.insert("LEDRA_HIJO_PASO", "37");
+    env.insert("LEDRA_HIJO_SENAL", QString::fromStdString(senal));
+    hijo.setProcessEnvironment(env);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LimpiezaHijo.*"});
+    ASSERT_TRUE(hijo.waitForStarted());
+    bool llego = false;
+    for (int i = 0; i < 600 && !llego; ++i) {
+        llego = fs::exists(senal);
+        if (!llego)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(static_cast<pid_t>(hijo.processId()), SIGKILL);
+    hijo.waitForFinished();
+    ASSERT_TRUE(llego) << hijo.readAll().toStdString();
+
+    bd->open();
+    EXPECT_EQ(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), diario);
+    EXPECT_EQ(marcas(*bd), 1);
+    EXPECT_EQ(triggersInactivos(*bd), 5);
+    bd->close();
+
+    // Opening the year says so and finishes it.
+    ASSERT_TRUE(datos->AbrirBDAdministracionN7());
+    datos->tEjercicios.setParam("ParIdEmpresa", idEmpresa);
+    datos->tEjercicios.open();
+    ui.olvidar();
+    ui.responder(true);
+    EXPECT_TRUE(RevisarLimpieza(*datos, idEjercicio));
+    auto preguntas = ui.notificaciones("ConfirmarProceso");
+    ASSERT_EQ(preguntas.size(), 1u);
+    EXPECT_EQ(preguntas[0].titulo, "Limpieza sin terminar");
+    bd->open();
+    EXPECT_EQ(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);
+    EXPECT_EQ(valor(*bd, "SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 1);
+    EXPECT_EQ(marcas(*bd), 0);
+    EXPECT_EQ(triggersInactivos(*bd), 0);
+    bd->close();
+    ui.olvidar();
+    EXPECT_FALSE(RevisarLimpieza(*datos, idEjercicio));  // nothing pending any more
+    EXPECT_TRUE(ui.notificaciones().empty());
+}
+
+TEST_F(Limpiar, ABalanceTriggerLeftOffIsReportedAndSwitchedOnWhenTheUserAgrees) {
+    bd->open();
+    ejecutar(*bd, {"ALTER TRIGGER TRDIARIO2 INACTIVE"});
+    bd->close();
+    ui.responder(false);
+    EXPECT_FALSE(RevisarLimpieza(*datos, idEjercicio));
+    auto preguntas = ui.notificaciones("ConfirmarProceso");
+    ASSERT_EQ(preguntas.size(), 1u);
+    EXPECT_EQ(preguntas[0].titulo, "Disparadores de saldos inactivos");
+    EXPECT_NE(preguntas[0].texto.find("TRDIARIO2"), std::string::npos);
+    ui.responder(true);
+    EXPECT_TRUE(RevisarLimpieza(*datos, idEjercicio));
+    bd->open();
+    EXPECT_EQ(triggersInactivos(*bd), 0);
+    EXPECT_GT(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);  // no data touched
+    bd->close();
+}
+
+TEST_F(Limpiar, ConnectedUsersOfAYearThatDoesNotOpenGoToTheErrorBox) {
+    cambiarEjercicio("RUTA", db::Value(dir.file("NOHAY.FDB")));
+    EXPECT_NO_THROW(BotonVerUsuariosConectadosClick(*datos));
+    EXPECT_FALSE(ui.notificaciones().empty());
+    EXPECT_FALSE(datos->ProgramaTerminado());
+}
+
+TEST_F(Limpiar, AtStartUpTheLeftoverOfAnInterruptedRestoreIsExplained) {
+    ui.olvidar();
+    EXPECT_FALSE(AvisarRestosDeRestauracion(*datos));
+    std::ofstream(NombreAparcado(ruta)) << "a medias";
+    EXPECT_TRUE(AvisarRestosDeRestauracion(*datos));
+    auto avisos = ui.notificaciones("Aviso");
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].texto, "Restauración interrumpida");
+    EXPECT_NE(avisos[0].detalle.find(NombreAparcado(ruta)), std::string::npos);
+    EXPECT_NE(avisos[0].detalle.find("no se modificó y es la que está en uso"), std::string::npos);
+    fs::remove(NombreAparcado(ruta));
 }
 
 }  // namespace

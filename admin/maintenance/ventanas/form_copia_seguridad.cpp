@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+
+#include "admin/data/datos.h"
 
 namespace ledra {
 
@@ -25,7 +28,10 @@ constexpr const char* kInstrucciones =
 
 TFormCopiaDeSeguridad::TFormCopiaDeSeguridad(TDatos& datos, const Registro* registro,
                                              QWidget* parent)
-    : QDialog(parent), ventanaProgreso_(this), copia_(datos, registro, &ventanaProgreso_) {
+    : QDialog(parent),
+      datos_(datos),
+      ventanaProgreso_(this),
+      copia_(datos, registro, &ventanaProgreso_) {
     setWindowTitle("Copia de Seguridad");
     resize(640, 360);
     auto* capa = new QVBoxLayout(this);
@@ -54,9 +60,13 @@ TFormCopiaDeSeguridad::TFormCopiaDeSeguridad(TDatos& datos, const Registro* regi
     auto* botones = new QHBoxLayout;
     crear_ = new QPushButton("  &Crear copia", this);
     restaurar_ = new QPushButton("  &Restaurar copia", this);
+    verificar_ = new QPushButton("  &Verificar copia", this);
+    verificar_->setToolTip(
+        "Restaura la copia en un fichero de prueba y comprueba que tiene todas sus filas");
     terminar_ = new QPushButton("&Terminar", this);
     botones->addWidget(crear_);
     botones->addWidget(restaurar_);
+    botones->addWidget(verificar_);
     botones->addStretch(1);
     botones->addWidget(terminar_);
     capa->addLayout(botones);
@@ -81,16 +91,12 @@ TFormCopiaDeSeguridad::TFormCopiaDeSeguridad(TDatos& datos, const Registro* regi
         if (!f.isEmpty())
             guardarEn_->setText(f);
     });
-    connect(crear_, &QPushButton::clicked, this, [this] {
-        TomarCampos();
-        copia_.BotonCrearCopiaClick();
-        MostrarCampos();
-    });
-    connect(restaurar_, &QPushButton::clicked, this, [this] {
-        TomarCampos();
-        copia_.BotonRestaurarCopiaClick();
-        MostrarCampos();
-    });
+    connect(crear_, &QPushButton::clicked, this,
+            [this] { Ejecutar([this] { copia_.BotonCrearCopiaClick(); }); });
+    connect(restaurar_, &QPushButton::clicked, this,
+            [this] { Ejecutar([this] { copia_.BotonRestaurarCopiaClick(); }); });
+    connect(verificar_, &QPushButton::clicked, this,
+            [this] { Ejecutar([this] { copia_.BotonVerificarCopiaClick(); }); });
     connect(terminar_, &QPushButton::clicked, this, &QDialog::accept);
 
     copia_.FormCreate();
@@ -99,7 +105,19 @@ TFormCopiaDeSeguridad::TFormCopiaDeSeguridad(TDatos& datos, const Registro* regi
 
 void TFormCopiaDeSeguridad::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    copia_.FormShow();
+    copia_.VerMensajesSN = true;
+    // What an interrupted restore left is told once the window is on screen.
+    QTimer::singleShot(0, this, [this] { Ejecutar([this] { copia_.FormShow(); }); });
+}
+
+void TFormCopiaDeSeguridad::Ejecutar(const std::function<void()>& trabajo) {
+    TomarCampos();
+    try {
+        trabajo();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+    MostrarCampos();
 }
 
 void TFormCopiaDeSeguridad::TomarCampos() {
@@ -113,8 +131,12 @@ void TFormCopiaDeSeguridad::MostrarCampos() {
 }
 
 void CrearCopiaSeguridad(TDatos& datos, const Registro* registro, QWidget* parent) {
-    TFormCopiaDeSeguridad ventana(datos, registro, parent);
-    ventana.exec();
+    try {
+        TFormCopiaDeSeguridad ventana(datos, registro, parent);
+        ventana.exec();
+    } catch (const std::exception& e) {
+        datos.MostrarError(e);
+    }
 }
 
 }  // namespace ledra

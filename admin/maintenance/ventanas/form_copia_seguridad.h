@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/ventanas/form_copy_progress_ib.h"
@@ -25,21 +26,27 @@ class TFormCopiaDeSeguridad : public QDialog {
     QLineEdit* EditGuardarEn() const { return guardarEn_; }
     QPushButton* BotonCrearCopia() const { return crear_; }
     QPushButton* BotonRestaurarCopia() const { return restaurar_; }
+    QPushButton* BotonVerificarCopia() const { return verificar_; }
     QPushButton* BotonTerminar() const { return terminar_; }
 
   protected:
     void showEvent(QShowEvent* e) override;
 
   private:
+    // Runs a button's work on the fields typed; an error goes to the error
+    // box and the window stays usable.
+    void Ejecutar(const std::function<void()>& trabajo);
     void TomarCampos();
     void MostrarCampos();
 
+    TDatos& datos_;
     VentanaProgresoIBQt ventanaProgreso_;
     TCopiaDeSeguridad copia_;
     QLineEdit* baseDatos_ = nullptr;
     QLineEdit* guardarEn_ = nullptr;
     QPushButton* crear_ = nullptr;
     QPushButton* restaurar_ = nullptr;
+    QPushButton* verificar_ = nullptr;
     QPushButton* terminar_ = nullptr;
 };
 

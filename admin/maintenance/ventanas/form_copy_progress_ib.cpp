@@ -95,8 +95,10 @@ void TFCopyProgressIB::FinDelHilo() {
         return;
     }
     boton_->setText("&Aceptar");
-    if (cerrarAlFinal_)
-        QTimer::singleShot(0, this, [this] { done(Resultado() ? Accepted : Rejected); });
+    // After a failure the window stays, so that the tool's own reason can
+    // be read before it is closed.
+    if (cerrarAlFinal_ && Resultado())
+        QTimer::singleShot(0, this, [this] { done(Accepted); });
 }
 
 void TFCopyProgressIB::BotonClick() {

@@ -201,13 +201,8 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     }
     if (QPushButton* conectados = panelEmpresas_->Boton("kvBotonConectados")) {
         conectados->setEnabled(true);
-        connect(conectados, &QPushButton::clicked, this, [this] {
-            try {
-                VerUsuariosConectados(datos_, false);
-            } catch (const std::exception& e) {
-                datos_.MostrarError(e);
-            }
-        });
+        connect(conectados, &QPushButton::clicked, this,
+                [this] { BotonVerUsuariosConectadosClick(datos_); });
     }
     return panelEmpresas_;
 }
@@ -240,6 +235,7 @@ void TFormPrincipal::showEvent(QShowEvent* e) {
     setWindowTitle(QString::fromStdString(arranque_.Titulo()));
     panelEmpresas_->LabelGDRutaEmpresa()->setText(
         QString::fromStdString(arranque_.RutaGDEmpresa()));
+    AvisarRestosDeRestauracion(datos_);
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent* e) {

@@ -1,0 +1,280 @@
+#include "admin/maintenance/ficheros_copia.h"
+
+#include <fcntl.h>
+#include <gcrypt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ledra {
+
+namespace {
+
+[[noreturn]] void FalloSistema(const std::string& que, const fs::path& fichero) {
+    throw std::system_error(errno, std::generic_category(), que + " " + fichero.string());
+}
+
+// An open file descriptor, closed when it goes.
+class Descriptor {
+  public:
+    Descriptor(const fs::path& fichero, int flags, mode_t modo = 0600)
+        : fd_(::open(fichero.c_str(), flags | O_CLOEXEC, modo)) {
+        if (fd_ < 0)
+            FalloSistema("no se puede abrir", fichero);
+    }
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+void IniciarGcrypt() {
+    static std::once_flag hecho;
+    std::call_once(hecho, [] {
+        gcry_check_version(nullptr);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t n) {
+    static constexpr char kDigitos[] = "0123456789abcdef";
+    std::string t;
+    t.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        t += kDigitos[bytes[i] >> 4];
+        t += kDigitos[bytes[i] & 0xF];
+    }
+    return t;
+}
+
+std::string Recortar(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    return s.substr(i);
+}
+
+// "gbak:    writing data for table T" / "gbak:3000 records written" (and
+// their restore forms): the table and the rows that follow it.
+ConteoFilas Filas(const std::vector<std::string>& salida, const std::string& tabla,
+                  const std::string& filas) {
+    ConteoFilas conteo;
+    std::string actual;
+    for (const auto& l : salida) {
+        std::string linea = l.rfind("gbak:", 0) == 0 ? Recortar(l.substr(5)) : Recortar(l);
+        if (linea.rfind(tabla, 0) == 0) {
+            actual = Recortar(linea.substr(tabla.size()));
+        } else if (linea.rfind("writing ", 0) == 0 || linea.rfind("restoring ", 0) == 0) {
+            actual.clear();  // the table's data has ended
+        } else if (!actual.empty() && linea.size() > filas.size() &&
+                   linea.compare(linea.size() - filas.size(), filas.size(), filas) == 0) {
+            // Long tables print their progress: the last count is the total.
+            try {
+                conteo[actual] = std::stoll(linea);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return conteo;
+}
+
+std::string LeerTexto(const fs::path& fichero) {
+    std::ifstream f(fichero, std::ios::binary);
+    if (!f)
+        FalloSistema("no se puede leer", fichero);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+std::string Sha256Fichero(const fs::path& fichero) {
+    IniciarGcrypt();
+    Descriptor d(fichero, O_RDONLY);
+    gcry_md_hd_t md = nullptr;
+    if (gcry_md_open(&md, GCRY_MD_SHA256, 0) != 0)
+        throw std::runtime_error("SHA-256 no disponible");
+    std::vector<char> bloque(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(d.fd(), bloque.data(), bloque.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            gcry_md_close(md);
+            FalloSistema("no se puede leer", fichero);
+        }
+        if (n == 0)
+            break;
+        gcry_md_write(md, bloque.data(), static_cast<std::size_t>(n));
+    }
+    std::string hex = Hex(gcry_md_read(md, GCRY_MD_SHA256), 32);
+    gcry_md_close(md);
+    return hex;
+}
+
+fs::path FicheroSuma(const fs::path& backup) {
+    fs::path p = backup;
+    p += ".sha256";
+    return p;
+}
+
+fs::path FicheroFilas(const fs::path& backup) {
+    fs::path p = backup;
+    p += ".filas";
+    return p;
+}
+
+ConteoFilas FilasEscritas(const std::vector<std::string>& salidaGbak) {
+    return Filas(salidaGbak, "writing data for table", "records written");
+}
+
+ConteoFilas FilasRestauradas(const std::vector<std::string>& salidaGbak) {
+    return Filas(salidaGbak, "restoring data for table", "records restored");
+}
+
+std::string TextoSuma(const std::string& hex, const std::string& nombre) {
+    return hex + "  " + nombre + "\n";
+}
+
+std::string TextoFilas(const ConteoFilas& filas) {
+    std::string t;
+    for (const auto& [tabla, n] : filas)
+        t += tabla + "\t" + std::to_string(n) + "\n";
+    return t;
+}
+
+EstadoSuma ComprobarSuma(const fs::path& backup) {
+    const fs::path suma = FicheroSuma(backup);
+    if (!fs::exists(suma))
+        return EstadoSuma::SinSuma;
+    std::string texto = LeerTexto(suma);
+    std::string esperado = texto.substr(0, texto.find_first_of(" \t\r\n"));
+    for (char& c : esperado)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (esperado.size() != 64)
+        return EstadoSuma::Distinta;
+    return Sha256Fichero(backup) == esperado ? EstadoSuma::Correcta : EstadoSuma::Distinta;
+}
+
+std::optional<ConteoFilas> LeerFilas(const fs::path& backup) {
+    const fs::path fichero = FicheroFilas(backup);
+    if (!fs::exists(fichero))
+        return std::nullopt;
+    std::istringstream s(LeerTexto(fichero));
+    ConteoFilas filas;
+    std::string linea;
+    while (std::getline(s, linea)) {
+        auto tab = linea.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        try {
+            filas[linea.substr(0, tab)] = std::stoll(linea.substr(tab + 1));
+        } catch (const std::exception&) {
+            throw std::runtime_error("fichero de filas no válido: " + fichero.string());
+        }
+    }
+    return filas;
+}
+
+void EscribirFicheroSeguro(const fs::path& fichero, const std::string& texto,
+                           const fs::path& permisosDe) {
+    fs::path temporal = fichero;
+    temporal += ".tmp";
+    try {
+        {
+            Descriptor d(temporal, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const char* p = texto.data();
+            std::size_t quedan = texto.size();
+            while (quedan > 0) {
+                ssize_t n = ::write(d.fd(), p, quedan);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    FalloSistema("no se puede escribir", temporal);
+                }
+                p += n;
+                quedan -= static_cast<std::size_t>(n);
+            }
+            if (::fsync(d.fd()) != 0)
+                FalloSistema("no se puede escribir", temporal);
+        }
+        if (!permisosDe.empty())
+            CopiarPermisos(permisosDe, temporal);
+        fs::rename(temporal, fichero);
+    } catch (...) {
+        BorrarSinError(temporal);
+        throw;
+    }
+}
+
+void CopiarPermisos(const fs::path& modelo, const fs::path& destino) {
+    struct stat m {};
+    if (::stat(modelo.c_str(), &m) != 0)
+        FalloSistema("no se puede consultar", modelo);
+    // The owner first: a change of owner may clear the set-id bits.
+    if (::chown(destino.c_str(), m.st_uid, m.st_gid) != 0 && errno != EPERM)
+        FalloSistema("no se puede cambiar el propietario de", destino);
+    if (::chmod(destino.c_str(), m.st_mode & 07777) != 0)
+        FalloSistema("no se pueden cambiar los permisos de", destino);
+}
+
+bool EsBaseDeDatos(const fs::path& fichero) {
+    std::ifstream f(fichero, std::ios::binary);
+    std::array<unsigned char, 20> cabecera{};
+    if (!f.read(reinterpret_cast<char*>(cabecera.data()), cabecera.size()))
+        return false;
+    // Header page: page type 1; then, after the 16-byte page header, the
+    // page size and the on-disk structure version (with the Firebird flag).
+    const unsigned tamano = cabecera[16] | (cabecera[17] << 8);
+    const unsigned ods = cabecera[18] | (cabecera[19] << 8);
+    const bool tamanoValido = tamano >= 1024 && tamano <= 32768 && (tamano & (tamano - 1)) == 0;
+    return cabecera[0] == 1 && tamanoValido && (ods & 0x8000) != 0;
+}
+
+bool MismoFichero(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        bool igual = fs::equivalent(a, b, ec);
+        if (!ec)
+            return igual;
+    }
+    return fs::weakly_canonical(fs::absolute(a), ec).lexically_normal() ==
+           fs::weakly_canonical(fs::absolute(b), ec).lexically_normal();
+}
+
+void Sincronizar(const fs::path& fichero) {
+    Descriptor d(fichero, O_RDONLY);
+    if (::fsync(d.fd()) != 0)
+        FalloSistema("no se puede escribir en disco", fichero);
+}
+
+void SincronizarCarpeta(const fs::path& carpeta) {
+    Descriptor d(carpeta.empty() ? fs::path(".") : carpeta, O_RDONLY | O_DIRECTORY);
+    ::fsync(d.fd());  // some file systems refuse it on folders: not an error
+}
+
+void BorrarSinError(const fs::path& fichero) noexcept {
+    std::error_code ec;
+    fs::remove(fichero, ec);
+}
+
+}  // namespace ledra
