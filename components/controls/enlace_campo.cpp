@@ -94,7 +94,17 @@ bool EnlaceCampo::escribir() {
         } else if (auto* c = qobject_cast<QComboBox*>(control_.data())) {
             v = valorDeTexto(c->currentText(), f->kind());
         } else if (auto* d = qobject_cast<QDateEdit*>(control_.data())) {
+            // A read-only picker, or one whose day did not change, writes
+            // nothing (and keeps the time of day the field holds).
             const QDate q = d->date();
+            const db::Value actual = f->value();
+            if (d->isReadOnly())
+                return false;
+            if (!actual.isNull()) {
+                const auto dt = actual.asDateTime();
+                if (QDate(dt.year, dt.month, dt.day) == q)
+                    return false;
+            }
             v = db::Value(db::DateTime{q.year(), q.month(), q.day()});
         } else if (auto* b = qobject_cast<QCheckBox*>(control_.data())) {
             v = db::Value(b->isChecked() ? 1 : 0);
