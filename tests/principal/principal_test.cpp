@@ -312,7 +312,9 @@ TEST_F(Instalacion, DocumentTableIsCreatedOnceAndLeftAloneAfter) {
 
 TEST_F(Instalacion, UnattendedModePublishesTheProgramFilesAndEnds) {
     fs::path instalacion = dir.path();
-    fs::path compartida = dir.path() / "Compartida";
+    // The shared folder lies outside the installation.
+    test::TempDir fuera;
+    fs::path compartida = fuera.path() / "Compartida";
     fs::create_directories(compartida / "Memorias");
     std::ofstream(compartida / "Memorias" / "sobra.txt") << "de más";
     std::ofstream(instalacion / "Ledra7SQL.exe") << "programa";

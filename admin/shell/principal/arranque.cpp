@@ -113,6 +113,7 @@ bool Arranque::Mostrar() {
                 ActualizarArchivos(CarpetaInstalacion(datos_.CarpetaPrograma()),
                                    rutaActualizacion_);
                 publicados_ = true;
+                ui_.mensaje("Archivos de programa publicados en \"" + rutaActualizacion_ + "\".");
             } catch (const std::exception& e) {
                 falloPublicacion_ = true;
                 ui_.mensaje(e.what());
