@@ -127,25 +127,6 @@ void LogicaScan::error(const std::string& texto) {
         std::cerr << t << '\n';
 }
 
-namespace {
-
-// A text no row can hold: characters outside the connection's ISO 8859-1.
-bool FueraDeLatin1(const std::string& texto) {
-    const QString t = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
-}
-
-// The server's errors for a search text longer than its column or not
-// representable in it: such a text matches no row.
-bool TextoSinCabida(const db::Error& e) {
-    constexpr std::int64_t kTruncamiento = 335544914;     // string right truncation
-    constexpr std::int64_t kTransliteracion = 335544565;  // cannot transliterate
-    constexpr std::int64_t kMalFormada = 335544849;       // malformed string
-    return e.hasCode(kTruncamiento) || e.hasCode(kTransliteracion) || e.hasCode(kMalFormada);
-}
-
-}  // namespace
-
 void LogicaScan::sinResultado() {
     try {
         query_.close();

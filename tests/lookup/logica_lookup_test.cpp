@@ -69,6 +69,17 @@ TEST_F(LookupSinVentana, UnknownCodeIsWrittenButNotConfirmed) {
     EXPECT_EQ(confirmaciones, 0);
 }
 
+TEST_F(LookupSinVentana, CodesNoRowCanHoldAreNotFoundWithoutAnErrorBox) {
+    for (const std::string texto : {"€", "\xF0\x9F\x98\x80", "0000000000000001"}) {
+        SCOPED_TRACE(texto);
+        EXPECT_FALSE(lookup.CargarDataSetResultadoSinVentana(texto, true));
+    }
+    EXPECT_EQ(confirmaciones, 0);
+    EXPECT_TRUE(ui.notificaciones().empty());
+    EXPECT_TRUE(lookup.CargarDataSetResultadoSinVentana("a1", true));
+    EXPECT_EQ(idLeido, 6);
+}
+
 TEST_F(LookupSinVentana, QuotesAndPercentSignsAreSearchedAsText) {
     const struct {
         const char* texto;
