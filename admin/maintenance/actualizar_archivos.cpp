@@ -1,6 +1,7 @@
 #include "admin/maintenance/actualizar_archivos.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +251,14 @@ void ActualizarArchivos(const fs::path& instalacion, const fs::path& RutaActuali
         fallar("No se puede abrir la carpeta", RutaActualizacion, ENOTDIR);
 
     const fs::path& destino = RutaActualizacion;
+    // One publication at a time: the leftovers of a killed run are removed,
+    // never the copies of one that is still running.
+    const fs::path cerrojo = destino / ".ledra7-publicacion.lock";
+    Descriptor fdCerrojo(::open(cerrojo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (fdCerrojo.get() >= 0 && ::flock(fdCerrojo.get(), LOCK_EX | LOCK_NB) != 0 &&
+        errno == EWOULDBLOCK)
+        throw ErrorActualizacionArchivos("Otra publicación está en curso en \"" + destino.string() +
+                                         "\".");
     QuitarRestos(destino);
     const std::string pid = std::to_string(::getpid());
     Temporales temporales;

@@ -1,7 +1,9 @@
 // The delivered program started as a child process: its command line, the
 // unattended publication of program files (also on a full volume and with
 // folders that overlap) and an installation reached through the server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -248,6 +250,28 @@ TEST_F(Publicacion, AFullVolumeLeavesThePreviousFilesUsableAndFails) {
     EXPECT_EQ(Leer(compartida / "Kestrel.exe"), "actualizador v2");
     EXPECT_EQ(Leer(compartida / "Emblema.jpg"), "logo v2");
     EXPECT_EQ(Leer(compartida / "Memorias" / "m1.rtm"), "memoria v2");
+    EXPECT_TRUE(Empiezan(compartida, ".ledra7-nuevo-").empty());
+}
+
+TEST_F(Publicacion, ASecondPublicationWaitsForNoneAndTouchesNothing) {
+    fs::create_directories(compartida);
+    ConfigurarCarpeta(compartida);
+    // Another run holds the update folder.
+    const fs::path cerrojo = compartida / ".ledra7-publicacion.lock";
+    const int fd = ::open(cerrojo.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    Escribir(compartida / ".ledra7-nuevo-1-Ledra7SQL.exe", "copia de la otra");
+    Resultado r = Publicar();
+    ::close(fd);
+    ASSERT_TRUE(r.termino);
+    EXPECT_NE(r.codigo, 0);
+    EXPECT_NE(r.errores.find("Otra publicación está en curso"), std::string::npos) << r.errores;
+    EXPECT_EQ(Leer(compartida / ".ledra7-nuevo-1-Ledra7SQL.exe"), "copia de la otra");
+    EXPECT_FALSE(fs::exists(compartida / "Ledra7SQL.exe"));
+    r = Publicar();
+    EXPECT_EQ(r.codigo, 0) << r.errores;
+    EXPECT_EQ(Leer(compartida / "Ledra7SQL.exe"), "contabilidad v2");
     EXPECT_TRUE(Empiezan(compartida, ".ledra7-nuevo-").empty());
 }
 
