@@ -15,6 +15,11 @@
 #                  user can write (e.g. under /var/tmp/ledra-fbdata). The
 #                  password comes from ISC_PASSWORD or
 #                  /etc/firebird/3.0/SYSDBA.password, never from the command line.
+#                  DIR/registry.ini holds the installation's server setting
+#                  ("Servidor", "CarpetaServidor"); start the program with
+#                  LEDRA7_REGISTRY=DIR/registry.ini (or copy the section into
+#                  /etc/ledra7/registry.ini) so that it opens the databases
+#                  through the server.
 #   --force        rebuild DIR when it already exists.
 #
 # The installation is built in a temporary folder beside DIR and renamed at the
@@ -34,7 +39,7 @@ while [ $# -gt 0 ]; do
     --server) [ $# -ge 2 ] || { echo "--server needs a host" >&2; exit 2; }; server=$2; shift 2 ;;
     --server=*) server=${1#--server=}; shift ;;
     --force) force=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) [ -z "$dir" ] || { echo "only one DIR" >&2; exit 2; }; dir=$1; shift ;;
   esac
@@ -124,7 +129,8 @@ menu_items="10 101 102 103 104 105 106 107 108 109 110 111 112 113 114 115 116 1
     echo "INSERT INTO USUARIOS (IDUSUARIOS_USU, USUARIO_USU, FECHAALTA_USU, CLAVE_USU, OBSERVACIONES_USU, RECORDARCLAVE_USU, ACCESOAUDITORIASN)"
     echo "VALUES (GEN_ID(GENIDUSUARIOS, 1), \"$uname\", \"NOW\", \"$(randpw)\", \"Usuario de demostración\", 0, 1);"
   done
-  echo "INSERT INTO ACTUALIZACIONCLIENTES (RUTA, GESTIONARNIFCOMUNESSN) VALUES (\"$dir/Actualizaciones\", 0);"
+  # The shared update folder lies outside the installation, as on a site.
+  echo "INSERT INTO ACTUALIZACIONCLIENTES (RUTA, GESTIONARNIFCOMUNESSN) VALUES (\"$dir-Actualizaciones\", 0);"
   echo "COMMIT;"
 } | run_sql "$admin"
 
@@ -336,6 +342,16 @@ for c in "${companies[@]}"; do
   done
 done
 
+# ---- the server setting of the installation ----
+if [ -n "$server" ]; then
+  {
+    echo "; Ledra7 machine-wide settings of the demo installation in $dir"
+    echo "[Software\\Vantor\\Ledra7 SQL]"
+    echo "\"Servidor\"=\"$server\""
+    echo "\"CarpetaServidor\"=\"$dir\""
+  } > "$tmp/registry.ini"
+fi
+
 # ---- put it in place ----
 if [ -e "$dir" ]; then
   old="$parent/.$name.old.$$"
@@ -351,4 +367,8 @@ echo "Demo installation in $dir"
 echo "  program folder: $dir/Administrador (AdministradorLedra7SQL.GDB, PLANTILLALEDRA7SQL.FDB, PLANTILLALEDRA7SQL_2007.FDB)"
 echo "  fiscal years:"
 for l in "${created[@]}"; do echo "    $l"; done
+if [ -n "$server" ]; then
+  echo "  server setting: $dir/registry.ini; start the program with"
+  echo "    LEDRA7_REGISTRY=$dir/registry.ini AdministradorLedra7_XE --installation $dir/Administrador"
+fi
 echo "  users: SYSDBA and $(for u in "${users[@]}"; do printf '%s ' "${u%%|*}"; done)(random passwords, no server logins)"

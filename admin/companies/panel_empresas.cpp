@@ -94,10 +94,10 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     nombre->setObjectName("kvDBEditNombre");
     auto* alta = new TkvDBDateTimePicker(registro);
     alta->setObjectName("FechaAlta");
-    alta->setEnabled(false);
+    alta->setSoloLectura(true);
     auto* modificacion = new TkvDBDateTimePicker(registro);
     modificacion->setObjectName("FechaModificacion");
-    modificacion->setEnabled(false);
+    modificacion->setSoloLectura(true);
     auto* observaciones = new TkvDBEdit(registro);
     observaciones->setObjectName("kvDBEditObservaciones");
     ejercicioActivo_ = new QComboBox(registro);

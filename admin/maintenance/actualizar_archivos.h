@@ -6,20 +6,45 @@
 
 namespace ledra {
 
-// Raised when the publication of program files fails part way.
+// Raised when the publication of program files fails part way. The text is
+// the general one, followed on a new line by what failed (the file and the
+// system's reason) when that is known.
 class ErrorActualizacionArchivos : public std::runtime_error {
   public:
     ErrorActualizacionArchivos();
+    explicit ErrorActualizacionArchivos(const std::string& detalle);
+};
+
+// Raised before anything is touched when the shared update folder is the
+// installation folder, lies inside it or holds it.
+class ErrorCarpetaActualizacion : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // The installation folder of the suite: the folder that holds the
 // administrator program's folder.
 std::filesystem::path CarpetaInstalacion(const std::filesystem::path& carpetaPrograma);
 
+// Prefix of the names a publication uses inside the update folder: the new
+// copies while they are made, and the replaced folders it keeps.
+inline constexpr const char* kPrefijoNuevo = ".ledra7-nuevo-";
+inline constexpr const char* kMarcaAnterior = ".anterior-";
+
 // Publishes the suite's program files from the installation folder into the
-// shared update folder RutaActualizacion: each file present in the source
-// replaces its copy there; each of the three folders there goes to the
-// trash and is copied anew from the source (when the source has it).
+// shared update folder RutaActualizacion.
+//
+// Every file and folder present in the source is first copied whole under a
+// temporary name inside the update folder; only when all copies are
+// complete does each take its place: a file by renaming over the old one, a
+// folder by moving the old one aside as ".NAME.anterior-YYYYMMDD-HHMMSS"
+// and renaming the new one in. A replaced folder is kept until the next
+// successful publication, which removes it (one generation is kept).
+// Anything missing in the source is left as it is in the destination.
+//
+// Any failure throws ErrorActualizacionArchivos and removes the temporary
+// copies: the files published before stay usable. Overlapping folders throw
+// ErrorCarpetaActualizacion before anything is touched.
 void ActualizarArchivos(const std::filesystem::path& instalacion,
                         const std::filesystem::path& RutaActualizacion);
 

@@ -13,6 +13,7 @@
 #include "admin/data/datos.h"
 #include "admin/users/arbol_menu.h"
 #include "components/interaccion.h"
+#include "components/lookup/kv_db_edit_lookup.h"
 
 namespace ledra {
 
@@ -31,10 +32,24 @@ TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, i
 
     auto* seleccion = new QHBoxLayout;
     seleccion->addWidget(new QLabel("Empresa:", this));
-    empresas_ = new QComboBox(this);
-    empresas_->setObjectName("ComboEmpresas");
-    empresas_->setMinimumWidth(300);
-    seleccion->addWidget(empresas_, 1);
+    // The company by its code: typed, or found with F2, F4, F5 or the button.
+    empresas_ = new TkvDBEditLookup(this);
+    empresas_->setObjectName("kvDBEditLookup1");
+    empresas_->setInteraccion(&datos_.interaccion());
+    empresas_->setDataBase(&datos_.BDAdministrador, &datos_.BDTAdministrador);
+    empresas_->setSQL({"SELECT E.CODIGO,", "  E.NOMBRE, E.IDEMPRESAS, J.EJERCICIO, J.RUTA",
+                       "FROM EMPRESAS E",
+                       "LEFT OUTER JOIN EJERCICIOS J ON J.IDEJERCICIOS = E.EJERCICIOACTIVO",
+                       "ORDER BY E.CODIGO"});
+    empresas_->OrigenFormatoCampos = {"E.CODIGO", "E.NOMBRE"};
+    empresas_->FormatoCampos = {"CODIGO@4@Código", "NOMBRE@50@Nombre"};
+    empresas_->Ventana_Scan_Grande = false;
+    empresas_->setMaximumWidth(90);
+    nombreEmpresa_ = new QLabel(this);
+    nombreEmpresa_->setObjectName("LabelNombreEmpresa");
+    nombreEmpresa_->setMinimumWidth(260);
+    seleccion->addWidget(empresas_);
+    seleccion->addWidget(nombreEmpresa_, 1);
     seleccion->addWidget(new QLabel("Ejercicio:", this));
     ejercicios_ = new QComboBox(this);
     ejercicios_->setObjectName("ComboEjercicios");
@@ -122,13 +137,15 @@ TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, i
             seleccionado = sel.front()->data(0, Qt::UserRole).toInt();
         proteger([&] { editor_.CambiarTipo(seleccionado, id); });
     });
-    connect(empresas_, &QComboBox::activated, this, [this, proteger](int i) {
+    empresas_->OnConfirmarCambios = [this, proteger] {
         proteger([&] {
-            editor_.ElegirEmpresa(empresas_->itemData(i).toInt());
+            auto& r = empresas_->DataSetResultado();
+            editor_.ElegirEmpresa(static_cast<int>(r.fieldByName("IDEMPRESAS").asInteger()));
+            nombreEmpresa_->setText(QString::fromStdString(r.fieldByName("NOMBRE").asString()));
             llenarEjercicios();
             MostrarMarcas();
         });
-    });
+    };
     connect(ejercicios_, &QComboBox::activated, this, [this, proteger](int i) {
         if (Cargando_SN)
             return;
@@ -152,17 +169,14 @@ QTreeWidgetItem* TFormAccesoAlMenu::Nodo(int id) const {
 }
 
 void TFormAccesoAlMenu::llenarEmpresas() {
-    empresas_->clear();
     db::Statement q(datos_.BDAdministrador, datos_.BDTAdministrador,
-                    "SELECT IDEMPRESAS, CODIGO, NOMBRE FROM EMPRESAS ORDER BY CODIGO");
+                    "SELECT CODIGO, NOMBRE FROM EMPRESAS WHERE IDEMPRESAS = :ParEmpresa");
+    q.setParam("ParEmpresa", db::Value(static_cast<std::int64_t>(editor_.Empresa())));
     q.openCursor();
-    while (q.fetch()) {
-        empresas_->addItem(
-            QString::fromStdString(q.value(1u).asString() + "  " + q.value(2u).asString()),
-            static_cast<int>(q.value(0u).asInt()));
-        if (q.value(0u).asInt() == editor_.Empresa())
-            empresas_->setCurrentIndex(empresas_->count() - 1);
-    }
+    const bool hay = q.fetch();
+    empresas_->setText(hay ? QString::fromStdString(q.value(0u).asString()) : QString());
+    nombreEmpresa_->setText(hay ? QString::fromStdString(q.value(1u).asString()) : QString());
+    q.closeCursor();
 }
 
 void TFormAccesoAlMenu::llenarEjercicios() {

@@ -7,12 +7,14 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ledra {
 
 class TDatos;
+class TkvDBEditLookup;
 
 // "  Accesos Al Menú" for one user: the menu tree with a check box per
 // option, the company and year whose rows it shows, and the access type.
@@ -26,7 +28,7 @@ class TFormAccesoAlMenu : public QDialog {
     TEditorAccesoMenus& Editor() { return editor_; }
     QTreeWidget* Arbol() const { return arbol_; }
     QTreeWidgetItem* Nodo(int id) const;
-    QComboBox* Empresas() const { return empresas_; }
+    TkvDBEditLookup* Empresas() const { return empresas_; }
     QComboBox* Ejercicios() const { return ejercicios_; }
     QButtonGroup* TipoAcceso() const { return tipo_; }
 
@@ -43,7 +45,8 @@ class TFormAccesoAlMenu : public QDialog {
     TDatos& datos_;
     TEditorAccesoMenus editor_;
     QTreeWidget* arbol_ = nullptr;
-    QComboBox* empresas_ = nullptr;
+    TkvDBEditLookup* empresas_ = nullptr;
+    QLabel* nombreEmpresa_ = nullptr;
     QComboBox* ejercicios_ = nullptr;
     QButtonGroup* tipo_ = nullptr;
     std::map<int, QTreeWidgetItem*> nodos_;

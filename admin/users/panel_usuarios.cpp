@@ -133,10 +133,10 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     editClave_->setMaxLength(10);
     auto* alta = new TkvDBDateTimePicker(registro);
     alta->setObjectName("FechaAlta");
-    alta->setEnabled(false);
+    alta->setSoloLectura(true);
     auto* modificacion = new TkvDBDateTimePicker(registro);
     modificacion->setObjectName("FechaModificacion");
-    modificacion->setEnabled(false);
+    modificacion->setSoloLectura(true);
     auto* observaciones = new TkvDBEdit(registro);
     observaciones->setObjectName("kvDBEditObservaciones");
     auto* auditoria = new TkvDBCheckBox("  Acceso a la Auditoría", registro);

@@ -1,5 +1,6 @@
 #include "components/controls/columna_rejilla.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ledra {
@@ -33,8 +34,11 @@ ColumnaRejilla ColumnaRejilla::desdeTexto(std::string_view texto) {
     if (p.size() > 1) {
         int ancho = 0;
         const auto [fin, ec] = std::from_chars(p[1].data(), p[1].data() + p[1].size(), ancho);
-        if (ec == std::errc() && fin == p[1].data() + p[1].size() && ancho > 0)
-            c.ancho = ancho;
+        const bool entero = fin == p[1].data() + p[1].size() && !p[1].empty();
+        if (ec == std::errc() && entero && ancho > 0)
+            c.ancho = std::min(ancho, kAnchoMaximo);
+        else if (ec == std::errc::result_out_of_range && entero && p[1][0] != '-')
+            c.ancho = kAnchoMaximo;
     }
     if (p.size() > 2)
         c.titulo = std::string(p[2]);

@@ -10,13 +10,18 @@ namespace ledra {
 // in characters, title and a read-only flag, written as four parts
 // separated by tab characters ("CODIGO\t4\tCódigo\tF").
 struct ColumnaRejilla {
+    // Widths are kept between 1 and this many characters.
+    static constexpr int kAnchoMaximo = 500;
+
     std::string campo;
     int ancho = 10;
     std::string titulo;
     bool soloLectura = false;
 
     std::string texto() const;
-    // Missing parts take their defaults (the title is the field name).
+    // Missing parts take their defaults (the title is the field name); a
+    // width that is not a positive number takes the default, one above
+    // kAnchoMaximo is cut to it.
     static ColumnaRejilla desdeTexto(std::string_view texto);
     bool operator==(const ColumnaRejilla&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+#include "components/controls/kv_db_controles.h"
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/modelo_dataset.h"
 #include "components/interaccion.h"
@@ -86,7 +87,8 @@ void EnlaceCampo::mostrar() {
             const auto dt = v.asDateTime();
             d->setDate(QDate(dt.year, dt.month, dt.day));
         }
-        d->setReadOnly(!editable());
+        const auto* picker = qobject_cast<TkvDBDateTimePicker*>(d);
+        d->setReadOnly(!editable() || (picker && picker->soloLectura()));
     } else if (auto* b = qobject_cast<QCheckBox*>(control_.data())) {
         b->setChecked(!v.isNull() && v.asInt() != 0);
     }
@@ -111,8 +113,12 @@ bool EnlaceCampo::escribir() {
         } else if (auto* c = qobject_cast<QComboBox*>(control_.data())) {
             v = valorDeTexto(c->currentText(), f->kind());
         } else if (auto* d = qobject_cast<QDateEdit*>(control_.data())) {
+            // A read-only picker, or one whose day did not change, writes
+            // nothing (and keeps the time of day the field holds).
             const QDate q = d->date();
             const db::Value actual = f->value();
+            if (d->isReadOnly())
+                return false;
             if (!actual.isNull()) {
                 // The same day keeps the time the field holds.
                 const auto dt = actual.asDateTime();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "components/controls/archivo_rejillas.h"
@@ -76,6 +77,7 @@ void TkvDBGrid::setFuente(FuenteDatos* fuente) {
     setModel(modelo_);
     delete anterior;
     aplicarAnchos();
+    aplicadas_ = Columnas();
     seguirRegistro(modelo_ ? modelo_->filaActual() : -1);
 }
 
@@ -92,6 +94,7 @@ void TkvDBGrid::setColumnas(std::vector<ColumnaRejilla> columnas) {
     if (modelo_) {
         modelo_->setColumnas(std::move(columnas));
         aplicarAnchos();
+        aplicadas_ = Columnas();
     } else {
         inicial_ = std::move(columnas);
     }
@@ -131,8 +134,9 @@ std::vector<ColumnaRejilla> TkvDBGrid::Columnas() const {
             r.push_back(c);
             continue;
         }
-        c.ancho = std::max(
-            1, static_cast<int>(std::lround(double(cabecera->sectionSize(l) - 8) / porCaracter)));
+        c.ancho = std::clamp(
+            static_cast<int>(std::lround(double(cabecera->sectionSize(l) - 8) / porCaracter)), 1,
+            ColumnaRejilla::kAnchoMaximo);
         r.push_back(c);
     }
     return r;
@@ -181,13 +185,30 @@ void TkvDBGrid::CargarListaColumnas() {
     const auto guardada = ArchivoRejillas(archivoRejillas()).Leer(seccion());
     if (!guardada || guardada->empty())
         return;
-    // Columns of fields the dataset no longer has are left out.
-    std::vector<ColumnaRejilla> validas;
+    // The saved entries of the grid's own columns, in their saved order and
+    // with their widths; entries of fields the grid does not show (or the
+    // dataset no longer has) are ignored, and a column of the grid that the
+    // layout does not name keeps its place at the end.
+    const auto& propias = modelo_->columnas();
+    auto propia = [&](const std::string& campo) {
+        return std::find_if(propias.begin(), propias.end(),
+                            [&](const ColumnaRejilla& c) { return c.campo == campo; });
+    };
+    std::vector<ColumnaRejilla> columnas;
+    auto yaPuesta = [&](const std::string& campo) {
+        return std::any_of(columnas.begin(), columnas.end(),
+                           [&](const ColumnaRejilla& c) { return c.campo == campo; });
+    };
     for (const auto& c : *guardada)
-        if (fuente_->DataSet().findField(c.campo))
-            validas.push_back(c);
-    if (!validas.empty())
-        setColumnas(std::move(validas));
+        if (propia(c.campo) != propias.end() && !yaPuesta(c.campo) &&
+            fuente_->DataSet().findField(c.campo))
+            columnas.push_back(c);
+    if (columnas.empty())
+        return;
+    for (const auto& c : propias)
+        if (!yaPuesta(c.campo))
+            columnas.push_back(c);
+    setColumnas(std::move(columnas));
 }
 
 bool TkvDBGrid::GuardarListaColumnas() {
@@ -293,8 +314,10 @@ void TkvDBGrid::focusOutEvent(QFocusEvent* e) {
     const QWidget* nuevo = QApplication::focusWidget();
     const bool aEditor = nuevo && isAncestorOf(nuevo);
     enEditor_ = aEditor;
-    if (GuardarColumnas && !aEditor)
-        (void)GuardarListaColumnas();
+    // Only a layout the user changed (widths, order) is written back.
+    if (GuardarColumnas && !aEditor && modelo_ && Columnas() != aplicadas_ &&
+        GuardarListaColumnas())
+        aplicadas_ = Columnas();
     QTableView::focusOutEvent(e);
 }
 

@@ -85,6 +85,8 @@ class TkvDBGrid : public QTableView {
     bool inicialCargada_ = false;
     std::filesystem::path archivo_;
     bool siguiendo_ = false;
+    // The layout as last loaded, given or saved: what the user has not changed.
+    std::vector<ColumnaRejilla> aplicadas_;
     bool enEditor_ = false;  // the focus went to the grid's own cell editor
 };
 

@@ -121,6 +121,8 @@ bool LogicaEditLookup::buscar(const std::string& texto, bool parcial, bool prime
         return false;
     auto& q = *query_;
     bool hallado = false;
+    if (FueraDeLatin1(texto))
+        return false;  // no code holds it
     try {
         q.close();
         const SqlLookup s = SqlLookup::analizar(sql_);
@@ -144,6 +146,16 @@ bool LogicaEditLookup::buscar(const std::string& texto, bool parcial, bool prime
         if (hallado)
             CargarResultado(q, false);
         q.close();
+    } catch (const db::Error& e) {
+        try {
+            q.close();
+        } catch (const std::exception&) {
+        }
+        if (TextoSinCabida(e))
+            return false;  // longer than the code column: no code holds it
+        avisar("Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\n" + nombre_ + "\r\n" +
+               e.what());
+        return false;
     } catch (const std::exception& e) {
         try {
             q.close();

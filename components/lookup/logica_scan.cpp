@@ -1,6 +1,7 @@
 #include "components/lookup/logica_scan.h"
 
 #include <QString>
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 
@@ -118,6 +119,7 @@ void LogicaScan::error(const std::string& texto) {
         query_.close();
     } catch (const std::exception&) {
     }
+    contador_ = "Nº Reg: ";  // no count of a search that failed
     const std::string t = "Error en el Scan, detalles:\r\n" + texto;
     if (interaccion_)
         interaccion_->AvisoError("Error", t, "", false);
@@ -125,10 +127,22 @@ void LogicaScan::error(const std::string& texto) {
         std::cerr << t << '\n';
 }
 
+void LogicaScan::sinResultado() {
+    try {
+        query_.close();
+    } catch (const std::exception&) {
+    }
+    contador_ = "Nº Reg: 0";
+}
+
 bool LogicaScan::abrirCon(const std::string& texto) {
     peticion_.texto = texto;
     const ConsultaLookup c = sentenciaScan(sql_, peticion_);
     sentencia_ = c.sql;
+    if (FueraDeLatin1(texto)) {
+        sinResultado();
+        return true;
+    }
     try {
         query_.close();
         query_.setSelectSql(c.sql);
@@ -144,6 +158,10 @@ bool LogicaScan::abrirCon(const std::string& texto) {
                                                      : props_.Datos_Auxiliares.CodigoTarifaVentas));
         query_.open();
     } catch (const db::Error& e) {
+        if (TextoSinCabida(e)) {
+            sinResultado();
+            return true;
+        }
         error(std::string("Error en SCAN: ") + e.what());
         return false;
     } catch (const std::exception& e) {

@@ -89,6 +89,8 @@ class LogicaScan {
 
   private:
     bool abrirCon(const std::string& texto);
+    // A search that can match no row: the list empty, the count 0.
+    void sinResultado();
     void posicionar(const std::string& texto);
     void contar();
     void error(const std::string& texto);

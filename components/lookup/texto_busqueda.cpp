@@ -1,6 +1,7 @@
 #include "components/lookup/texto_busqueda.h"
 
 #include <QString>
+#include <algorithm>
 
 #include "components/controls/fuente_datos.h"
 
@@ -73,6 +74,18 @@ bool localizarLike(data::DataSet& ds, unsigned col, std::string_view patron) {
         return false;
     ds.gotoBookmark(hallado);
     return true;
+}
+
+bool FueraDeLatin1(std::string_view texto) {
+    const QString t = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
+}
+
+bool TextoSinCabida(const db::Error& e) {
+    constexpr std::int64_t kTruncamiento = 335544914;     // string right truncation
+    constexpr std::int64_t kTransliteracion = 335544565;  // cannot transliterate
+    constexpr std::int64_t kMalFormada = 335544849;       // malformed string
+    return e.hasCode(kTruncamiento) || e.hasCode(kTransliteracion) || e.hasCode(kMalFormada);
 }
 
 }  // namespace ledra

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dataset/dataset.h"
+#include "platform/db/error.h"
 
 namespace ledra {
 
@@ -18,5 +19,13 @@ bool coincideLike(std::string_view valor, std::string_view patron);
 // Makes current the first record, from the first one, whose field col
 // matches the LIKE pattern; false (the position kept) when none does.
 bool localizarLike(data::DataSet& ds, unsigned col, std::string_view patron);
+
+// A search text no row can hold: characters outside the connection's
+// ISO 8859-1 (the euro sign, emoji).
+bool FueraDeLatin1(std::string_view texto);
+
+// The server's errors for a search text longer than its column or not
+// representable in it: such a text matches no row.
+bool TextoSinCabida(const db::Error& e);
 
 }  // namespace ledra

@@ -181,6 +181,47 @@ TEST(Rejilla, ViewsAndTitlesWorkOnTheInitialList) {
               "Razón social");
 }
 
+TEST(Rejilla, UnknownEntriesAreIgnoredAndWidthsClampedWithoutWritingBack) {
+    test::TempDir dir;
+    const auto ini = dir.path() / "Rejillas.ini";
+    // Three entries, two of fields the grid does not have, and an absurd width.
+    ASSERT_TRUE(ArchivoRejillas(ini).Guardar("FormPrincipal.kvDBGridEmpresas",
+                                             {{"NO_EXISTE", 10, "X", false},
+                                              {"NOMBRE", 2000000000, "Nombre", false},
+                                              {"TAMPOCO", 5, "Y", false}}));
+    const auto antes = std::filesystem::last_write_time(ini);
+    std::ifstream in(ini, std::ios::binary);
+    std::stringstream original;
+    original << in.rdbuf();
+    {
+        Rejilla r(ini);
+        ASSERT_TRUE(test::mostrarActiva(r.ventana));
+        r.grid->setFocus();
+        const auto cols = r.grid->Columnas();
+        ASSERT_EQ(cols.size(), 3u);
+        // The saved order of the known column, then the grid's others.
+        EXPECT_EQ(cols[0].campo, "NOMBRE");
+        EXPECT_EQ(cols[0].ancho, ColumnaRejilla::kAnchoMaximo);
+        EXPECT_EQ(cols[1].campo, "CODIGO");
+        EXPECT_EQ(cols[2].campo, "SALDO");
+        EXPECT_GT(r.grid->horizontalHeader()->sectionSize(0), 0);
+        EXPECT_LT(r.grid->horizontalHeader()->sectionSize(0),
+                  ColumnaRejilla::kAnchoMaximo * r.grid->fontMetrics().averageCharWidth() + 100);
+        r.otro->setFocus();
+        r.grid->setFocus();
+        r.otro->setFocus();
+    }
+    // Nothing the user changed: the file is as it was.
+    std::ifstream despues(ini, std::ios::binary);
+    std::stringstream ahora;
+    ahora << despues.rdbuf();
+    EXPECT_EQ(ahora.str(), original.str());
+    EXPECT_EQ(std::filesystem::last_write_time(ini), antes);
+    EXPECT_EQ(ColumnaRejilla::desdeTexto("A\t99999999999999999999\tA\tF").ancho,
+              ColumnaRejilla::kAnchoMaximo);
+    EXPECT_EQ(ColumnaRejilla::desdeTexto("A\t-5\tA\tF").ancho, 10);
+}
+
 TEST(ColumnaRejilla, EntriesRoundTrip) {
     const auto c = separarColumnas("A\t5\tUno\tF;;B\t\tDos;;C");
     ASSERT_EQ(c.size(), 3u);

@@ -69,6 +69,17 @@ TEST_F(LookupSinVentana, UnknownCodeIsWrittenButNotConfirmed) {
     EXPECT_EQ(confirmaciones, 0);
 }
 
+TEST_F(LookupSinVentana, CodesNoRowCanHoldAreNotFoundWithoutAnErrorBox) {
+    for (const std::string texto : {"€", "\xF0\x9F\x98\x80", "0000000000000001"}) {
+        SCOPED_TRACE(texto);
+        EXPECT_FALSE(lookup.CargarDataSetResultadoSinVentana(texto, true));
+    }
+    EXPECT_EQ(confirmaciones, 0);
+    EXPECT_TRUE(ui.notificaciones().empty());
+    EXPECT_TRUE(lookup.CargarDataSetResultadoSinVentana("a1", true));
+    EXPECT_EQ(idLeido, 6);
+}
+
 TEST_F(LookupSinVentana, QuotesAndPercentSignsAreSearchedAsText) {
     const struct {
         const char* texto;
@@ -308,6 +319,36 @@ TEST_F(Scan, ErrorsCloseTheListAndSayWhere) {
     EXPECT_FALSE(scan().Inicializar(props, sqlEmpresas(), {}, TipoBusqueda::Codigo, ""));
     ASSERT_EQ(ui.notificaciones().size(), 1u);
     EXPECT_EQ(ui.notificaciones()[0].texto.rfind("Error formateando Campos\r\n", 0), 0u);
+}
+
+TEST_F(Scan, TextsNoRowCanHoldFindNothingWithoutAnErrorBox) {
+    ASSERT_TRUE(scan().Inicializar(props, sqlEmpresas(), {}, TipoBusqueda::Codigo, ""));
+    ASSERT_TRUE(scan().Abrir());
+    EXPECT_EQ(scan().Contador(), "Nº Reg: 8");
+    // The euro sign and an emoji are not in the connection's character set;
+    // the third text is longer than the four-character code.
+    for (const std::string texto : {"€", "\xF0\x9F\x98\x80", "000000000001"}) {
+        SCOPED_TRACE(texto);
+        EXPECT_TRUE(scan().CambiarTipo(TipoBusqueda::Codigo, texto));
+        EXPECT_TRUE(columna(0).empty());
+        EXPECT_EQ(scan().Contador(), "Nº Reg: 0");
+        EXPECT_EQ(scan().CodigoActual(), "");
+        // And the list comes back with the next search.
+        ASSERT_TRUE(scan().CambiarTipo(TipoBusqueda::Codigo, "01"));
+        EXPECT_EQ(scan().Contador(), "Nº Reg: 2");
+    }
+    EXPECT_TRUE(ui.notificaciones().empty());
+
+    // A search that fails (here a value that cannot be converted) leaves
+    // no count of the one before it.
+    ASSERT_TRUE(scan().Inicializar(
+        props, {"SELECT CODIGO,", "NOMBRE, CAST(OBSERVACIONES AS INTEGER) AS N", "FROM EMPRESAS"},
+        {}, TipoBusqueda::Codigo, ""));
+    ASSERT_TRUE(scan().CambiarTipo(TipoBusqueda::Codigo, "A1"));
+    EXPECT_EQ(scan().Contador(), "Nº Reg: 1");
+    EXPECT_FALSE(scan().CambiarTipo(TipoBusqueda::Codigo, "0001"));
+    EXPECT_EQ(scan().Contador(), "Nº Reg: ");
+    EXPECT_EQ(ui.notificaciones("AvisoError").size(), 1u);
 }
 
 }  // namespace

@@ -4,17 +4,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "components/controls/kv_db_controles.h"
 
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
+#include "admin/data/instalacion_servidor.h"
+#include "admin/shell/interaccion/idioma.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "admin/shell/interaccion/lanzador.h"
 #include "admin/shell/principal/form_login.h"
@@ -29,12 +36,20 @@ namespace fs = std::filesystem;
 namespace {
 
 struct LanzadorNulo : Lanzador {
+    bool abre = true;
     bool iniciar(const std::string&, const std::vector<std::string>&, const std::string&) override {
-        return true;
+        return abre;
     }
-    bool abrirDocumento(const std::string&) override { return true; }
+    bool abrirDocumento(const std::string&) override { return abre; }
     std::string aplicacionPara(const std::string&) override { return {}; }
 };
+
+bool mostrarActiva(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w, 2000);
+}
 
 ModoArranque modo(std::vector<std::string> args) {
     return LeerLineaOrdenes(
@@ -59,6 +74,7 @@ TEST(LineaOrdenes, ModesAndWhereTheUnattendedPasswordComesFrom) {
              {{"X"}, "", true, false, "de-variable", ""},
              {{"--installation", "/opt/l7", "0"}, "0", false, true, "", "/opt/l7"},
              {{"X", "--installation=/i", "-"}, "", true, false, "de-stdin", "/i"},
+             {{"ACTUALIZAR", "clave con blancos "}, "", true, false, "clave con blancos ", ""},
          }) {
         ModoArranque m = modo(c.args);
         std::string caso = c.args.empty() ? "(none)" : c.args[0];
@@ -68,6 +84,98 @@ TEST(LineaOrdenes, ModesAndWhereTheUnattendedPasswordComesFrom) {
         EXPECT_EQ(m.password, c.password) << caso;
         EXPECT_EQ(m.instalacion, c.instalacion) << caso;
     }
+}
+
+TEST(LineaOrdenes, HelpVersionAndWhatCannotRun) {
+    auto sinNada = [] { return std::optional<std::string>(); };
+    auto vacia = [] { return std::optional<std::string>(""); };
+    struct Caso {
+        std::vector<std::string> args;
+        std::function<std::optional<std::string>()> linea, variable;
+        int codigo;  // -1: the program runs
+        std::string texto;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {{"--help"}, sinNada, sinNada, 0, "Uso:"},
+             {{"X", "clave", "-h"}, sinNada, sinNada, 0, "Uso:"},
+             {{"--version"}, sinNada, sinNada, 0, "AdministradorLedra7_XE "},
+             {{"--verbose"}, sinNada, sinNada, 2, "Opción desconocida: --verbose"},
+             {{"-v"}, sinNada, sinNada, 2, "Opción desconocida: -v"},
+             {{"--installation"}, sinNada, sinNada, 2, "necesita un valor"},
+             {{"X"}, sinNada, sinNada, 2, "Falta la contraseña"},
+             {{"X", "-"}, sinNada, sinNada, 2, "entrada estándar"},
+             {{"X", "-"}, vacia, sinNada, 2, "vacía"},
+             {{"X", ""}, sinNada, sinNada, 2, "vacía"},
+             {{"X"}, sinNada, vacia, 2, "vacía"},
+             {{"X", "-"}, [] { return std::optional<std::string>("clave\r"); }, sinNada, -1, ""},
+             {{"0"}, sinNada, sinNada, -1, ""},
+         }) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        ModoArranque m = LeerLineaOrdenes(c.args, c.linea, c.variable);
+        std::ostringstream salida, errores;
+        auto rc = AtenderSinEjecutar(m, "AdministradorLedra7_XE", salida, errores);
+        if (c.codigo < 0) {
+            EXPECT_FALSE(rc.has_value()) << errores.str();
+            if (m.desatendido) {
+                EXPECT_EQ(m.password, "clave");
+            }
+            continue;
+        }
+        ASSERT_TRUE(rc.has_value());
+        EXPECT_EQ(*rc, c.codigo);
+        EXPECT_NE((c.codigo == 0 ? salida : errores).str().find(c.texto), std::string::npos)
+            << salida.str() << errores.str();
+        EXPECT_FALSE(m.desatendido && m.error.empty() && c.codigo != 0);
+    }
+}
+
+TEST(InstalacionServidorAjuste, MountsOfTheMachineWideSetting) {
+    test::TempDir dir;
+    const fs::path ini = dir.path() / "registry.ini";
+    Registro registro(ini);
+    const fs::path programa = "/srv/ledra7/Administrador";
+    EXPECT_TRUE(MontajesInstalacion(registro, programa).empty());  // no file: embedded
+    std::ofstream(ini) << "[Software\\Vantor\\Ledra7 SQL]\n\"Servidor\"=\"\"\n";
+    EXPECT_TRUE(MontajesInstalacion(registro, programa).empty());
+    std::ofstream(ini) << "[Software\\Vantor\\Ledra7 SQL]\n\"Servidor\"=\"srv\"\n";
+    auto m = MontajesInstalacion(registro, programa);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].equipo, "srv");
+    EXPECT_EQ(m[0].carpetaLocal, "/srv/ledra7");
+    EXPECT_EQ(m[0].carpetaRemota, "/srv/ledra7");
+    EXPECT_EQ(RutaBDAdministrador(programa.string(), m),
+              "srv:/srv/ledra7/Administrador/AdministradorLedra7SQL.GDB");
+    std::ofstream(ini) << "[Software\\Vantor\\Ledra7 SQL]\n\"Servidor\"=\"srv/3051\"\n"
+                          "\"CarpetaServidor\"=\"/datos/ledra7/\"\n";
+    m = MontajesInstalacion(registro, "/mnt/l7/Administrador/");
+    EXPECT_EQ(RutaBDAdministrador("/mnt/l7/Administrador", m),
+              "srv/3051:/datos/ledra7/Administrador/AdministradorLedra7SQL.GDB");
+}
+
+TEST(Idioma, CalendarsAndStandardButtonsSpeakSpanish) {
+    InstalarIdiomaEspanol(*qApp);
+    QMessageBox caja(QMessageBox::Question, "Pregunta", "¿Seguro?",
+                     QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(caja.button(QMessageBox::Ok)->text(), "Aceptar");
+    EXPECT_EQ(caja.button(QMessageBox::Cancel)->text(), "Cancelar");
+    EXPECT_EQ(caja.button(QMessageBox::Yes)->text().remove('&'), "Sí");
+    TkvDBDateTimePicker fecha;
+    EXPECT_EQ(fecha.calendarWidget()->locale().language(), QLocale::Spanish);
+    EXPECT_EQ(fecha.calendarWidget()->locale().monthName(1), "enero");
+}
+
+TEST(LoginTab, TabFromAFilledPasswordAccepts) {
+    TFormLogin l;
+    ASSERT_TRUE(mostrarActiva(l));
+    l.campoPassword()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(l.campoPassword(), Qt::Key_Tab);  // empty: not sent
+    EXPECT_TRUE(l.isVisible());
+    EXPECT_NE(l.result(), QDialog::Accepted);
+    l.campoPassword()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(l.campoPassword(), "secreto");
+    QTest::keyClick(l.campoPassword(), Qt::Key_Tab);
+    EXPECT_EQ(l.result(), QDialog::Accepted);
+    EXPECT_EQ(l.password(), "secreto");
 }
 
 // An installation: the program folder inside an installation folder.
@@ -174,6 +282,34 @@ TEST_F(Instalacion, TheMainWindowWiresThePanelsButtons) {
     w.close();
 }
 
+TEST_F(Instalacion, ServicesConsoleAndHelpSayWhatIsMissing) {
+    auto d = datos();
+    TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
+    ASSERT_TRUE(w.Crear());
+    w.show();
+    ui.olvidar();
+    w.BotonConsolaServiciosClick();
+    ASSERT_EQ(ui.notificaciones().size(), 1u);
+    EXPECT_NE(ui.notificaciones()[0].detalle.find("Nexa7_Consola_Cloud"), std::string::npos);
+    EXPECT_NE(ui.notificaciones()[0].detalle.find("no está instalada"), std::string::npos);
+    ui.olvidar();
+    w.Ayuda();
+    ASSERT_EQ(ui.notificaciones().size(), 1u);
+    EXPECT_NE(ui.notificaciones()[0].detalle.find("No se encuentra el manual"), std::string::npos);
+    // With the manual but no program for PDF files.
+    fs::create_directories(dir.path() / "Manuales");
+    std::ofstream(dir.path() / "Manuales" / "MANUAL_LEDRA7SQL.pdf") << "%PDF-1.4";
+    ui.olvidar();
+    lanzador.abre = false;
+    w.Ayuda();
+    ASSERT_EQ(ui.notificaciones().size(), 1u);
+    EXPECT_NE(ui.notificaciones()[0].detalle.find("visor de PDF"), std::string::npos);
+    ui.olvidar();
+    lanzador.abre = true;
+    w.Ayuda();
+    EXPECT_TRUE(ui.notificaciones().empty());
+}
+
 TEST_F(Instalacion, DocumentTableIsCreatedOnceAndLeftAloneAfter) {
     ejecutarAdmin("DROP TABLE RUTAGESTIONDOCUMENTAL");
     {
@@ -196,7 +332,9 @@ TEST_F(Instalacion, DocumentTableIsCreatedOnceAndLeftAloneAfter) {
 
 TEST_F(Instalacion, UnattendedModePublishesTheProgramFilesAndEnds) {
     fs::path instalacion = dir.path();
-    fs::path compartida = dir.path() / "Compartida";
+    // The shared folder lies outside the installation.
+    test::TempDir fuera;
+    fs::path compartida = fuera.path() / "Compartida";
     fs::create_directories(compartida / "Memorias");
     std::ofstream(compartida / "Memorias" / "sobra.txt") << "de más";
     std::ofstream(instalacion / "Ledra7SQL.exe") << "programa";
@@ -324,6 +462,42 @@ TEST(InstalacionServidor, UnattendedWrongPasswordAsksOnceAndStillEnds) {
     EXPECT_EQ(ui.notificaciones("AvisoError").size(), 1u);
     EXPECT_TRUE(d.ActualizacionTotalSN);
     EXPECT_FALSE(a.Mostrar());  // still ends after loading
+    a.Cerrar();
+}
+
+// The setting of the machine-wide file, as the delivered program reads it:
+// the server checks the password and the login is asked again.
+TEST(InstalacionServidor, TheSettingOpensThroughTheServerAndAsksAgainOnAWrongPassword) {
+    LEDRA_REQUIRE_SERVER();
+    test::TempDir dir(true);
+    fs::path programa = dir.path() / "Administrador";
+    fs::create_directories(programa);
+    fs::permissions(programa, fs::perms::all | fs::perms::set_gid, fs::perm_options::replace);
+    auto out = test::runScript("build-databases.sh", "--server " + test::serverEnv().host + " '" +
+                                                         programa.string() + "'");
+    ASSERT_EQ(out.codigo, 0) << out.texto;
+    std::ofstream(dir.path() / "registry.ini")
+        << "[Software\\Vantor\\Ledra7 SQL]\n\"Servidor\"=\"" << test::serverEnv().host << "\"\n";
+    Registro registro(dir.path() / "registry.ini");
+    InteraccionGuion ui;
+    TDatos d(ui, registro, programa, MontajesInstalacion(registro, programa));
+    EXPECT_TRUE(EsFormaServidor(d.UbicacionBDAdministrador()));
+    std::deque<std::string> tecleadas{"equivocada", test::serverEnv().password};
+    int logins = 0;
+    d.MostrarLogin = [&]() -> std::optional<std::string> {
+        ++logins;
+        auto p = tecleadas.front();
+        tecleadas.pop_front();
+        return p;
+    };
+    Arranque a(d, ui, modo({}));
+    ASSERT_TRUE(a.Crear());
+    EXPECT_EQ(logins, 2);
+    ASSERT_EQ(ui.notificaciones("AvisoError").size(), 1u);
+    EXPECT_NE(
+        ui.notificaciones("AvisoError")[0].detalle.find("La clave introducida no es correcta"),
+        std::string::npos);
+    EXPECT_EQ(d.EjecucionesActualizacionInterna(), 1);
     a.Cerrar();
 }
 

@@ -61,18 +61,22 @@ std::optional<OrdenLector> OrdenLectorPdf(std::string_view aplicacion, const fs:
     return std::nullopt;
 }
 
-void AyudaPDF(std::string_view Marcador, std::string_view FicheroPDF,
-              const fs::path& carpetaPrograma, Lanzador& lanzador) {
+std::string AyudaPDF(std::string_view Marcador, std::string_view FicheroPDF,
+                     const fs::path& carpetaPrograma, Lanzador& lanzador) {
     const fs::path fichero = FicheroManual(carpetaPrograma, FicheroPDF);
     std::error_code ec;
     if (!fs::is_regular_file(fichero, ec))
-        return;
+        return "No se encuentra el manual del programa:\n" + fichero.string();
     const auto orden =
         OrdenLectorPdf(lanzador.aplicacionPara("application/pdf"), fichero, Marcador);
     if (orden &&
         lanzador.iniciar(orden->programa, orden->argumentos, fichero.parent_path().string()))
-        return;
-    lanzador.abrirDocumento(fichero.string());
+        return {};
+    if (lanzador.abrirDocumento(fichero.string()))
+        return {};
+    return "No hay ningún programa para ver documentos PDF.\nInstale un visor de PDF (por "
+           "ejemplo, evince u okular) para leer el manual:\n" +
+           fichero.string();
 }
 
 void Ayuda(std::string_view FicheroAyuda, const fs::path& carpetaPrograma, const Registro& registro,

@@ -33,10 +33,11 @@ std::optional<OrdenLector> OrdenLectorPdf(std::string_view aplicacion,
                                           const std::filesystem::path& fichero,
                                           std::string_view Marcador);
 
-// Opens the program manual at the page Marcador. A missing manual opens
-// nothing; failures to start the reader are not reported.
-void AyudaPDF(std::string_view Marcador, std::string_view FicheroPDF,
-              const std::filesystem::path& carpetaPrograma, Lanzador& lanzador);
+// Opens the program manual at the page Marcador. Gives what the user must
+// be told when it could not be shown (no manual, no program that opens
+// PDF files); empty when it was opened.
+std::string AyudaPDF(std::string_view Marcador, std::string_view FicheroPDF,
+                     const std::filesystem::path& carpetaPrograma, Lanzador& lanzador);
 
 // Opens the HTML help page FicheroAyuda of the folder "Ayuda" beside the
 // program in the desktop's browser. The setting "Navegador" is written as

@@ -102,15 +102,23 @@ bool Arranque::Mostrar() {
     }
 
     if (modo_.desatendido) {
+        // The unattended run always ends; a failure is told and gives a
+        // non-zero exit status, so that whoever scheduled it can see it.
         std::error_code ec;
-        if (!rutaActualizacion_.empty() && fs::is_directory(rutaActualizacion_, ec)) {
+        if (rutaActualizacion_.empty()) {
+            ui_.mensaje("No hay carpeta de actualización configurada: no se ha publicado nada.");
+        } else if (!fs::is_directory(rutaActualizacion_, ec)) {
+            ui_.mensaje("La carpeta de actualización \"" + rutaActualizacion_ +
+                        "\" no existe: no se ha publicado nada.");
+        } else {
             try {
                 ActualizarArchivos(CarpetaInstalacion(datos_.CarpetaPrograma()),
                                    rutaActualizacion_);
                 publicados_ = true;
+                ui_.mensaje("Archivos de programa publicados en \"" + rutaActualizacion_ + "\".");
             } catch (const std::exception& e) {
+                falloPublicacion_ = true;
                 ui_.mensaje(e.what());
-                return true;  // stays open with the error shown
             }
         }
         return false;

@@ -32,7 +32,7 @@ class Arranque {
 
     // Show: reads the shared update folder, loads the companies and the
     // active company's years; in the unattended mode publishes the program
-    // files and returns false (the program ends). The caption and the
+    // files and returns false (the program ends), also when it fails. The caption and the
     // document folder label are then ready.
     bool Mostrar();
     const std::string& RutaActualizacion() const { return rutaActualizacion_; }
@@ -40,6 +40,8 @@ class Arranque {
     const std::string& RutaGDEmpresa() const { return rutaGDEmpresa_; }
     // Whether the unattended run published the files.
     bool ArchivosPublicados() const { return publicados_; }
+    // Exit status of an unattended run: 1 when the publication failed.
+    int CodigoSalida() const { return falloPublicacion_ ? 1 : 0; }
 
     // Closing: closes the datasets and the databases; errors are ignored.
     void Cerrar();
@@ -53,6 +55,7 @@ class Arranque {
     ModoArranque modo_;
     bool gestionDocumental_ = true;
     bool publicados_ = false;
+    bool falloPublicacion_ = false;
     std::string rutaActualizacion_;
     std::string rutaGDEmpresa_;
 };

@@ -57,7 +57,8 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
 
     auto* login = new QPushButton("LOGIN", this);
     login->setObjectName("BotonLogin");
-    login->setFocusPolicy(Qt::NoFocus);
+    // Tab from the password goes here, which accepts the window.
+    login->setFocusPolicy(Qt::TabFocus);
     login->setMinimumHeight(38);
     login->setCursor(Qt::PointingHandCursor);
     login->setStyleSheet(
@@ -149,8 +150,10 @@ bool TFormLogin::eventFilter(QObject* o, QEvent* e) {
     if (o == password_ && e->type() == QEvent::FocusOut) {
         // Leaving the field for another control of this window accepts;
         // the window losing the focus to another one does not.
+        // An empty field is not sent, as with Enter.
         auto r = static_cast<QFocusEvent*>(e)->reason();
-        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason)
+        if ((r == Qt::TabFocusReason || r == Qt::BacktabFocusReason) &&
+            !password_->text().isEmpty())
             accept();
     }
     return QDialog::eventFilter(o, e);

@@ -9,8 +9,8 @@ namespace ledra {
 
 // "Control de Acceso": the server password of SYSDBA, typed at every start.
 // Accepted with "LOGIN", with Enter in a password field that is not empty,
-// or when the focus moves on from the password field to another control of
-// the window; cancelled with the close picture or Esc.
+// or when Tab (or Shift+Tab) moves the focus on from a password field that is
+// not empty to the "LOGIN" button; cancelled with the close picture or Esc.
 class TFormLogin : public QDialog {
     Q_OBJECT
 

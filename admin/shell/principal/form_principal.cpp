@@ -290,13 +290,23 @@ void TFormPrincipal::BotonConsolaServiciosClick() {
         env.insert("ISC_USER", QString::fromStdString(sesion.Usuario));
         env.insert("ISC_PASSWORD", QString::fromStdString(sesion.Clave));
         p.setProcessEnvironment(env);
-        p.startDetached();
+        if (!p.startDetached())
+            ui_.Aviso("Consola Servicios", "No se pudo iniciar la consola de servicios " +
+                                               programa.toStdString() + ":\n" +
+                                               p.errorString().toStdString());
         return;
     }
+    ui_.Aviso("Consola Servicios",
+              "La consola de servicios no está instalada: no se encuentra el programa "
+              "\"Nexa7_Consola_Cloud\" en la carpeta del programa\n" +
+                  carpeta.toStdString());
 }
 
 void TFormPrincipal::Ayuda() {
-    AyudaPDF("279", "Manuales\\MANUAL_LEDRA7SQL.pdf", datos_.CarpetaPrograma(), lanzador_);
+    const std::string falta =
+        AyudaPDF("279", "Manuales\\MANUAL_LEDRA7SQL.pdf", datos_.CarpetaPrograma(), lanzador_);
+    if (!falta.empty())
+        ui_.Aviso("Ayuda", falta);
 }
 
 }  // namespace ledra

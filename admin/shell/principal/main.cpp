@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "admin/data/datos.h"
+#include "admin/data/instalacion_servidor.h"
+#include "admin/shell/interaccion/idioma.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "admin/shell/interaccion/interaccion_qt.h"
 #include "admin/shell/interaccion/lanzador_qt.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
                 return std::nullopt;
             return std::string(v);
         });
+    if (auto rc = AtenderSinEjecutar(modo, "AdministradorLedra7_XE", std::cout, std::cerr))
+        return *rc;
 
     const bool pantalla = hayPantalla();
     if (!pantalla) {
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("AdministradorLedra7_XE");
+    InstalarIdiomaEspanol(app);
 
     fs::path carpeta;
     if (!modo.instalacion.empty())
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
 
     Registro registro;
     LanzadorQt lanzador;
-    TDatos datos(ui, registro, carpeta);
+    TDatos datos(ui, registro, carpeta, MontajesInstalacion(registro, carpeta));
     datos.MostrarLogin = [pantalla]() -> std::optional<std::string> {
         if (!pantalla)
             return std::nullopt;
@@ -120,5 +125,5 @@ int main(int argc, char** argv) {
     principal.showMaximized();
     int rc = app.exec();
     principal.close();
-    return rc;
+    return rc != 0 ? rc : principal.arranque().CodigoSalida();
 }
