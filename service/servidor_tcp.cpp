@@ -26,6 +26,9 @@ struct DSServer::Conexion final : ObservadorPeticion {
     std::string par;  // the peer's address, for the log
     std::thread hilo;
     std::atomic<bool> terminada{false};
+    std::atomic<bool> conBase{false};    // has its database open
+    std::atomic<bool> expulsada{false};  // closed to make room for another
+    std::chrono::steady_clock::time_point llegada = std::chrono::steady_clock::now();
 
     // The attachment the session's request is working on, while it is; only
     // touched under the lock, so a cancellation never reaches an attachment
@@ -233,6 +236,31 @@ void DSServer::vigilar() {
     }
 }
 
+void DSServer::hacerSitio() {
+    // A quarter of the places is kept for sessions that have opened a
+    // database: past the rest, the connection without a database that has
+    // waited longest is closed to make room for the new one, so that
+    // connections that never log in cannot hold the service.
+    const unsigned reserva = opciones_.maximoSesiones / 4;
+    std::lock_guard guard(lock_);
+    unsigned sinBase = 0;
+    Conexion* masAntigua = nullptr;
+    for (auto& c : conexiones_) {
+        if (c->terminada || c->conBase || c->expulsada)
+            continue;
+        ++sinBase;
+        if (!masAntigua || c->llegada < masAntigua->llegada)
+            masAntigua = c.get();
+    }
+    if (masAntigua && sinBase >= opciones_.maximoSesiones - reserva) {
+        escribirLog(Nivel::Aviso, "Sesión " + std::to_string(masAntigua->id) +
+                                      " cerrada para dejar sitio: no había abierto ninguna base "
+                                      "de datos");
+        ::shutdown(masAntigua->fd, SHUT_RDWR);
+        masAntigua->expulsada = true;  // its thread ends by itself
+    }
+}
+
 void DSServer::aceptar() {
     for (;;) {
         pollfd fds[2] = {{escucha_, POLLIN, 0}, {despertar_[0], POLLIN, 0}};
@@ -266,18 +294,13 @@ void DSServer::aceptar() {
         envio.tv_usec = static_cast<suseconds_t>(msEnvio % 1000 * 1000);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &envio, sizeof envio);
 
-        // Part of the places is kept for sessions that have opened a
-        // database, so that connections that never log in cannot take them all.
         const unsigned activas = static_cast<unsigned>(sesionesActivas());
-        const unsigned reserva = opciones_.maximoSesiones / 4;
-        const unsigned sinBase = activas - std::min(activas, conBaseDatos_.load());
         std::string rechazo;
         if (activas >= opciones_.maximoSesiones)
             rechazo = "Demasiadas sesiones: el servicio atiende como mucho " +
                       std::to_string(opciones_.maximoSesiones);
-        else if (sinBase >= opciones_.maximoSesiones - reserva)
-            rechazo = "Demasiadas conexiones sin base de datos abierta: vuelva a intentarlo más "
-                      "tarde";
+        else
+            hacerSitio();
         if (!rechazo.empty()) {
             timeval corto{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &corto, sizeof corto);
@@ -369,12 +392,9 @@ void DSServer::atender(Conexion& c) {
                     const bool ahora = sesion.conBaseDatos();
                     if (ahora != conBase) {
                         conBase = ahora;
-                        if (conBase) {
-                            ++conBaseDatos_;
-                        } else {
-                            --conBaseDatos_;
+                        c.conBase = conBase;
+                        if (!conBase)
                             sinBaseDesde = ultimaPeticion;
-                        }
                     }
                     if (!enviarTrama(c.fd, respuesta))
                         seguir = false;
@@ -390,8 +410,6 @@ void DSServer::atender(Conexion& c) {
     } catch (const std::exception& e) {
         motivo = std::string("terminada por un error: ") + e.what();
     }
-    if (conBase)
-        --conBaseDatos_;
     ::shutdown(c.fd, SHUT_RDWR);
     escribirLog(Nivel::Info, "Sesión " + std::to_string(c.id) + " " + motivo);
     c.terminada = true;

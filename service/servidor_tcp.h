@@ -18,8 +18,9 @@ namespace ledra::service {
 struct OpcionesServidor {
     std::string direccion = "0.0.0.0";  // address to listen on
     std::uint16_t puerto = 216;         // 0: any free port (see puerto())
-    // A quarter of the places (none below four) is kept for sessions that
-    // have opened a database.
+    // A quarter of the places is kept for sessions that have opened a
+    // database: past the rest, the oldest connection without one is closed
+    // to make room for a new connection.
     unsigned maximoSesiones = 256;
     // Counted from the last complete request.
     std::chrono::milliseconds tiempoInactividad{std::chrono::minutes(30)};
@@ -64,6 +65,7 @@ class DSServer {
     void atender(Conexion& c);
     void recoger(bool todas);
     void vigilar();
+    void hacerSitio();
 
     TDatosServidor& datos_;
     OpcionesServidor opciones_;
@@ -74,7 +76,6 @@ class DSServer {
     mutable std::mutex lock_;
     std::list<std::unique_ptr<Conexion>> conexiones_;
     std::atomic<std::int32_t> siguienteId_{0};
-    std::atomic<unsigned> conBaseDatos_{0};  // sessions with a database open
     PresupuestoTramas presupuesto_;
     std::thread vigilante_;
     std::mutex lockVigilante_;
