@@ -16,6 +16,7 @@ OpcionesServidor opcionesServidor(const ConfiguracionServicio& c) {
     o.tiempoMensaje = c.tiempoMensaje;
     o.tiempoMaximoPeticion = c.tiempoMaximoPeticion;
     o.memoriaMensajes = c.memoriaMensajes;
+    o.hilosTrabajo = c.hilosTrabajo;
     o.sesion.tamanoMaximoMensaje = c.tamanoMaximoMensaje;
     o.sesion.permitirRutasLocales = c.permitirRutasLocales;
     return o;

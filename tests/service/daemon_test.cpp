@@ -114,6 +114,7 @@ TEST_F(Demonio, ValuesThatCannotBeDecipheredStopTheStart) {
 // A key file others may read is used with a warning; a failed login is
 // logged with its user and peer, never its password; errors speak Spanish.
 TEST_F(Demonio, LooseKeyFilesAndFailedLoginsAreLogged) {
+    escribirCredenciales("SYSDBA\nmasterkey\n");
     fs::permissions(dir.file("cloud.key"), fs::perms::owner_read | fs::perms::owner_write |
                                                fs::perms::group_read | fs::perms::others_read);
     Proceso d((nexa / "Ledra7_Service").string(), {}, dir.path() / "service.log");
