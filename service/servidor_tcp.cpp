@@ -159,7 +159,8 @@ struct Conexion final : ObservadorPeticion {
 
 class DSServer::Bucle {
   public:
-    Bucle(DSServer& s, int escucha) : s_(s), escucha_(escucha), presupuesto_(s.opciones_.memoriaMensajes) {
+    Bucle(DSServer& s, int escucha)
+        : s_(s), escucha_(escucha), presupuesto_(s.opciones_.memoriaMensajes) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (epoll_ < 0 || despertar_ < 0)
@@ -480,8 +481,9 @@ class DSServer::Bucle {
             }
             if (c->salida.pendiente()) {
                 if (ahora - c->salida.desde > o.tiempoMensaje)
-                    vencidas.emplace_back(c.get(), "porque el cliente no recogió la respuesta a "
-                                                   "tiempo");
+                    vencidas.emplace_back(c.get(),
+                                          "porque el cliente no recogió la respuesta a "
+                                          "tiempo");
                 continue;
             }
             if (c->lector.enCurso() && ahora - c->inicioTrama > o.tiempoMensaje)
@@ -545,8 +547,7 @@ void DSServer::Start() {
         throw std::runtime_error("socket: " + textoError());
     const int uno = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 ||
-        ::listen(fd, 1024) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 || ::listen(fd, 1024) != 0) {
         const std::string e = textoError();
         ::close(fd);
         throw std::runtime_error("No se puede escuchar en " + opciones_.direccion + ":" +

@@ -109,8 +109,9 @@ struct Demonio {
         if (pid == 0) {
             const int nul = ::open("/dev/null", O_WRONLY);
             ::dup2(nul, STDERR_FILENO);
-            std::vector<std::string> a = {LEDRA_SERVICE_BIN, "--config", "/nonexistent.ini",
-                                          "--bind", "127.0.0.1", "--port", std::to_string(puerto)};
+            std::vector<std::string> a = {
+                LEDRA_SERVICE_BIN, "--config", "/nonexistent.ini",    "--bind",
+                "127.0.0.1",       "--port",   std::to_string(puerto)};
             a.insert(a.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& x : a)
@@ -201,15 +202,16 @@ Carga cargar(std::vector<std::unique_ptr<service::Cliente>>& clientes, std::size
             for (int i = 0; i < peticiones; ++i) {
                 const auto t = Reloj::now();
                 try {
-                    const auto f =
-                        clientes[s]->leer("TDatosPlan", "qUltimasCuentasProvider", {{"Prefijo", "43"}});
+                    const auto f = clientes[s]->leer("TDatosPlan", "qUltimasCuentasProvider",
+                                                     {{"Prefijo", "43"}});
                     if (f.rows.size() != 20)
                         ++errores;
                 } catch (const service::ErrorCliente& e) {
                     if (++errores < 5)
                         std::cerr << "read: " << e.what() << "\n";
                 }
-                lat[s].push_back(std::chrono::duration<double, std::milli>(Reloj::now() - t).count());
+                lat[s].push_back(
+                    std::chrono::duration<double, std::milli>(Reloj::now() - t).count());
             }
         });
     const auto t0 = Reloj::now();
@@ -257,9 +259,10 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     std::printf("[lecturas] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
                 c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
                 errores);
-    std::printf("[lecturas] direct fbclient, same concurrency, same run: %.1f us per request, "
-                "errors %ld\n",
-                base, erroresDirectos);
+    std::printf(
+        "[lecturas] direct fbclient, same concurrency, same run: %.1f us per request, "
+        "errors %ld\n",
+        base, erroresDirectos);
     std::printf("[lecturas] daemon memory: %.1f KiB per session with its database open\n",
                 static_cast<double>(rssAbiertas - rssInicial) / sesiones);
     std::printf("[lecturas] ratio service/direct per request: %.2f (target <= 1.2)\n",
@@ -280,17 +283,19 @@ bool escala(const Entorno& e, int conectadas, int activas, int peticiones) {
     const long rssAbiertas = rssKb(d.pid);
     const Carga c = cargar(clientes, static_cast<std::size_t>(activas), peticiones);
     errores += c.errores;
-    std::printf("[escala] %d sessions connected with their database open (in %.1f s), %d of them "
-                "reading %d times\n",
-                conectadas, apertura, activas, peticiones);
+    std::printf(
+        "[escala] %d sessions connected with their database open (in %.1f s), %d of them "
+        "reading %d times\n",
+        conectadas, apertura, activas, peticiones);
     std::printf("[escala] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
                 c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
                 errores);
     std::printf("[escala] direct fbclient, %d threads, same run: %.1f us per request\n", activas,
                 base);
     std::printf("[escala] ratio service/direct per request: %.2f\n", c.porPeticionUs / base);
-    std::printf("[escala] daemon memory: %.1f KiB per idle session (target <= 150), %ld KiB in all\n",
-                static_cast<double>(rssAbiertas - rssInicial) / conectadas, rssAbiertas);
+    std::printf(
+        "[escala] daemon memory: %.1f KiB per idle session (target <= 150), %ld KiB in all\n",
+        static_cast<double>(rssAbiertas - rssInicial) / conectadas, rssAbiertas);
     return errores == 0 && erroresDirectos == 0;
 }
 
@@ -372,19 +377,22 @@ bool ataques(const Entorno& e, int sesiones, int peticiones) {
         t.join();
     long erroresDirectos = 0;
     const double base = directo(e, sesiones, peticiones, erroresDirectos);
-    std::printf("[ataques] normal load: %d sessions x %d reads; attacks: big frames before and "
-                "after login, 150 slow clients (%ld attack rounds)\n",
-                sesiones, peticiones, golpes.load());
+    std::printf(
+        "[ataques] normal load: %d sessions x %d reads; attacks: big frames before and "
+        "after login, 150 slow clients (%ld attack rounds)\n",
+        sesiones, peticiones, golpes.load());
     std::printf("[ataques] normal load without attacks: %.1f us per request, p99 %.2f ms\n",
                 tranquila.porPeticionUs, percentil(tranquila.latencias, 0.99));
-    std::printf("[ataques] normal load under attack: %.1f us per request, p99 %.2f ms, errors %ld\n",
-                atacada.porPeticionUs, percentil(atacada.latencias, 0.99), errores);
+    std::printf(
+        "[ataques] normal load under attack: %.1f us per request, p99 %.2f ms, errors %ld\n",
+        atacada.porPeticionUs, percentil(atacada.latencias, 0.99), errores);
     std::printf("[ataques] direct fbclient, same concurrency, same run: %.1f us per request\n",
                 base);
-    std::printf("[ataques] ratio under attack/direct per request: %.2f; p99 under attack / "
-                "without: %.2f\n",
-                atacada.porPeticionUs / base,
-                percentil(atacada.latencias, 0.99) / percentil(tranquila.latencias, 0.99));
+    std::printf(
+        "[ataques] ratio under attack/direct per request: %.2f; p99 under attack / "
+        "without: %.2f\n",
+        atacada.porPeticionUs / base,
+        percentil(atacada.latencias, 0.99) / percentil(tranquila.latencias, 0.99));
     return errores == 0 && erroresDirectos == 0;
 }
 

@@ -82,11 +82,11 @@ TEST(Ataques, BigFramesCostBoundedMemoryAndNeedALogin) {
     TempDir dir;
     const std::string ruta = copiaContabilidad(dir.path(), "a.fdb");
     const std::uint16_t puerto = puertoLibre();
-    Proceso d(LEDRA_SERVICE_BIN,
-              {"--config", dir.file("none.ini"), "--bind", "127.0.0.1", "--port",
-               std::to_string(puerto), "--allow-local-paths", "--message-memory",
-               std::to_string(64 << 20)},
-              dir.path() / "service.log");
+    Proceso d(
+        LEDRA_SERVICE_BIN,
+        {"--config", dir.file("none.ini"), "--bind", "127.0.0.1", "--port", std::to_string(puerto),
+         "--allow-local-paths", "--message-memory", std::to_string(64 << 20)},
+        dir.path() / "service.log");
     ASSERT_TRUE(esperarEscucha(puerto, true)) << d.log();
     const long base = memoriaPico(d.pid());
 
@@ -158,7 +158,9 @@ class Lentos : public ::testing::Test {
         return o;
     }
     void SetUp() override { ruta = copiaContabilidad(dir.path(), "a.fdb"); }
-    void conectar(Cliente& c) { c.conectar("127.0.0.1", servidor.puerto(), std::chrono::seconds(8)); }
+    void conectar(Cliente& c) {
+        c.conectar("127.0.0.1", servidor.puerto(), std::chrono::seconds(8));
+    }
 
     TempDir dir;
     std::string ruta;

@@ -5,9 +5,9 @@
 #include <QJsonDocument>
 
 #include "entorno_servicio.h"
-#include "service/cliente/cliente.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "service/cliente/cliente.h"
 #include "service/proveedor.h"
 
 #include <thread>
@@ -375,11 +375,13 @@ TEST_F(Proveedores, ReadParametersAreConvertedAsChangesAre) {
                   .at(0)
                   .toInt(),
               0);  // a fraction is compared, not dropped
-    EXPECT_EQ(kind([&] { c.leer("TDatosComunes", "qConsultaProvider", {{"F", "3/5/24"}}, sql); }),
+    EXPECT_EQ(kind([&] {
+                  c.leer("TDatosComunes", "qConsultaProvider", {{"F", "3/5/24"}}, sql);
+              }),
               "request");
-    const FilasRemotas b = c.leer(
-        "TDatosComunes", "qConsultaProvider", {{"B", "AAEC"}},
-        "SELECT OCTET_LENGTH(CAST(:B AS BLOB SUB_TYPE 0)) FROM RDB$DATABASE");
+    const FilasRemotas b =
+        c.leer("TDatosComunes", "qConsultaProvider", {{"B", "AAEC"}},
+               "SELECT OCTET_LENGTH(CAST(:B AS BLOB SUB_TYPE 0)) FROM RDB$DATABASE");
     EXPECT_EQ(b.rows.at(0).at(0).toInt(), 3);  // the bytes, not their Base64 text
 }
 
