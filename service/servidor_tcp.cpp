@@ -187,7 +187,8 @@ class DSServer::Bucle {
   private:
     struct Hecho {
         Conexion* c;
-        std::string respuesta;
+        Salida salida;  // what the worker could not send at once
+        bool vivo;      // false: the client has gone
         bool conBase;
     };
 
@@ -240,8 +241,10 @@ class DSServer::Bucle {
                 ultimaRevision = Reloj::now();
                 revisarPlazos();
             }
+            liberarRetiradas();
         }
         terminarTodo();
+        liberarRetiradas();
     }
 
     void aceptar() {
@@ -369,13 +372,18 @@ class DSServer::Bucle {
         Conexion* pc = &c;
         const std::size_t maximo = s_.opciones_.sesion.tamanoMaximoMensaje;
         trabajadores_->encargar([this, pc, trama, maximo] {
-            Hecho h{pc, {}, false};
-            h.respuesta = pc->sesion->atender(trama->cuerpo());
-            if (h.respuesta.size() > maximo)
-                h.respuesta = respuestaError(idDePeticion(trama->cuerpo()), TipoError::Limite,
-                                             "La respuesta supera el límite de los mensajes");
+            Hecho h{pc, {}, true, false};
+            std::string respuesta = pc->sesion->atender(trama->cuerpo());
+            if (respuesta.size() > maximo)
+                respuesta = respuestaError(idDePeticion(trama->cuerpo()), TipoError::Limite,
+                                           "La respuesta supera el límite de los mensajes");
             h.conBase = pc->sesion->conBaseDatos();
             *trama = Trama();  // the request's memory goes before the reply waits
+            // The reply goes out from here as far as the socket takes it at
+            // once (the loop never writes while a worker serves the session);
+            // the loop sends the rest.
+            h.salida.poner(std::move(respuesta));
+            h.vivo = h.salida.enviar(pc->fd);
             {
                 std::lock_guard g(lockHechos_);
                 hechos_.push_back(std::move(h));
@@ -403,7 +411,11 @@ class DSServer::Bucle {
                 if (!c.conBase)
                     c.sinBaseDesde = c.ultimaPeticion;
             }
-            c.salida.poner(std::move(h.respuesta));
+            c.salida = std::move(h.salida);
+            if (!h.vivo) {
+                cerrar(c, "desconectada");
+                continue;
+            }
             escribir(c);
         }
     }
@@ -456,10 +468,17 @@ class DSServer::Bucle {
         auto it = conexiones_.find(&c);
         if (it == conexiones_.end())
             return;
-        std::shared_ptr<Conexion> fuera(std::move(it->second));
+        // Released after the events of this turn of the loop, which may still
+        // name it, on a worker.
+        retiradas_.push_back(std::move(it->second));
         conexiones_.erase(it);
         s_.activas_ = conexiones_.size();
-        trabajadores_->encargar([fuera]() mutable { fuera.reset(); });
+    }
+
+    void liberarRetiradas() {
+        for (auto& c : retiradas_)
+            trabajadores_->encargar([fuera = std::move(c)]() mutable { fuera.reset(); });
+        retiradas_.clear();
     }
 
     void revisarPlazos() {
@@ -517,6 +536,7 @@ class DSServer::Bucle {
     PresupuestoTramas presupuesto_;
     std::atomic<bool> parar_{false};
     std::unordered_map<Conexion*, std::shared_ptr<Conexion>> conexiones_;
+    std::vector<std::shared_ptr<Conexion>> retiradas_;
     std::int32_t siguienteId_ = 0;
     std::mutex lockHechos_;
     std::vector<Hecho> hechos_;
