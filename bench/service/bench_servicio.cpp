@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -84,6 +85,25 @@ long rssKb(pid_t pid) {
         if (l.rfind("VmRSS:", 0) == 0)
             return std::atol(l.c_str() + 6);
     return 0;
+}
+
+// CPU time (user + system) of a process, in milliseconds.
+double cpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string todo((std::istreambuf_iterator<char>(in)), {});
+    const auto fin = todo.rfind(')');
+    if (fin == std::string::npos)
+        return 0;
+    std::istringstream campos(todo.substr(fin + 2));
+    std::string x;
+    unsigned long long ut = 0, st = 0;
+    for (int i = 3; i <= 15 && campos >> x; ++i) {
+        if (i == 14)
+            ut = std::stoull(x);
+        if (i == 15)
+            st = std::stoull(x);
+    }
+    return static_cast<double>(ut + st) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double percentil(std::vector<double> v, double p) {
@@ -252,10 +272,16 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     long errores = abrirSesiones(e, d.puerto, static_cast<std::size_t>(sesiones), clientes);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long rssAbiertas = rssKb(d.pid);
+    const double cpuDemonio = cpuMs(d.pid), cpuCliente = cpuMs(::getpid());
     const Carga c = cargar(clientes, clientes.size(), peticiones);
+    const double total = static_cast<double>(sesiones) * peticiones;
+    const double usDemonio = (cpuMs(d.pid) - cpuDemonio) * 1000.0 / total;
+    const double usCliente = (cpuMs(::getpid()) - cpuCliente) * 1000.0 / total;
     errores += c.errores;
     std::printf("[lecturas] %d sessions x %d reads of qUltimasCuentasProvider (20 rows each)\n",
                 sesiones, peticiones);
+    std::printf("[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us\n",
+                usDemonio, usCliente);
     std::printf("[lecturas] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
                 c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
                 errores);
