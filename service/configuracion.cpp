@@ -94,6 +94,8 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
             std::chrono::seconds(numero<long>(*v, "TiempoMaximoPeticion", 1, 864000));
     if (auto v = ajuste("MemoriaMensajes"))
         c.memoriaMensajes = numero<std::size_t>(*v, "MemoriaMensajes", 1u << 20, 1ull << 40);
+    if (auto v = ajuste("HilosTrabajo"))
+        c.hilosTrabajo = numero<unsigned>(*v, "HilosTrabajo", 1, 1024);
     if (auto v = ajuste("FicheroClave"); v && !v->empty())
         c.ficheroClave = *v;
     if (auto v = ajuste("PermitirRutasLocales"))
@@ -124,6 +126,8 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
             c.tiempoMaximoPeticion = std::chrono::seconds(numero<long>(v, o, 1, 864000));
         else if (o == "--message-memory")
             c.memoriaMensajes = numero<std::size_t>(v, o, 1u << 20, 1ull << 40);
+        else if (o == "--workers")
+            c.hilosTrabajo = numero<unsigned>(v, o, 1, 1024);
         else if (o == "--key-file")
             c.ficheroClave = v;
         else if (o == "--allow-local-paths")

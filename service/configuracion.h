@@ -29,6 +29,7 @@ struct ConfiguracionServicio {
     std::chrono::seconds tiempoMensaje{60};
     std::chrono::seconds tiempoMaximoPeticion{600};
     std::size_t memoriaMensajes = std::size_t{256} << 20;
+    unsigned hilosTrabajo = 16;
     std::optional<std::filesystem::path> ficheroClave;  // set explicitly
     bool permitirRutasLocales = false;
     // Server through which the administrator database is opened; empty: the

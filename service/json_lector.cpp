@@ -8,14 +8,12 @@
 namespace ledra::service {
 
 void LectorJson::error(const char* que) const {
-    throw ErrorServicio(TipoError::Protocolo,
-                        std::string("JSON mal formado: ") + que + " en la posición " +
-                            std::to_string(p_));
+    throw ErrorServicio(TipoError::Protocolo, std::string("JSON mal formado: ") + que +
+                                                  " en la posición " + std::to_string(p_));
 }
 
 void LectorJson::espacios() {
-    while (p_ < s_.size() &&
-           (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
         ++p_;
 }
 
@@ -315,8 +313,7 @@ void LectorJson::numeroEn(std::int64_t* entero, double* real, bool* esEntero) {
             return;
         }
         throw ErrorServicio(TipoError::Peticion,
-                            "El número " + std::string(a, b) +
-                                " no cabe en un entero de 64 bits");
+                            "El número " + std::string(a, b) + " no cabe en un entero de 64 bits");
     }
     const auto r = std::from_chars(a, b, *real);
     if (r.ec != std::errc() || !std::isfinite(*real))

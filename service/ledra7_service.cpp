@@ -16,6 +16,7 @@ OpcionesServidor opcionesServidor(const ConfiguracionServicio& c) {
     o.tiempoMensaje = c.tiempoMensaje;
     o.tiempoMaximoPeticion = c.tiempoMaximoPeticion;
     o.memoriaMensajes = c.memoriaMensajes;
+    o.hilosTrabajo = c.hilosTrabajo;
     o.sesion.tamanoMaximoMensaje = c.tamanoMaximoMensaje;
     o.sesion.permitirRutasLocales = c.permitirRutasLocales;
     return o;
@@ -31,8 +32,9 @@ TLedra7_Service::TLedra7_Service(const ConfiguracionServicio& config, TDatosSesi
 
 void TLedra7_Service::CargarFicheroIni() {
     if (!std::filesystem::exists(config_.ficheroIni)) {
-        escribirLog(Nivel::Aviso, "No hay fichero de configuración " + config_.ficheroIni.string() +
-                                      ": el servicio funciona sin la base de datos del administrador");
+        escribirLog(Nivel::Aviso,
+                    "No hay fichero de configuración " + config_.ficheroIni.string() +
+                        ": el servicio funciona sin la base de datos del administrador");
         return;
     }
     const FicheroIni ini = FicheroIni::leer(config_.ficheroIni);
@@ -40,7 +42,8 @@ void TLedra7_Service::CargarFicheroIni() {
     const CifradoBlowfish cifrado(cargarClave(config_.ficheroClave, predeterminada));
     if (predeterminada)
         escribirLog(Nivel::Aviso,
-                    "Se usa la clave de cifrado incorporada: indique en FicheroClave la clave de esta instalación");
+                    "Se usa la clave de cifrado incorporada: indique en FicheroClave la clave de "
+                    "esta instalación");
     // The plain bytes are ISO8859_1 text.
     Usuario_ = db::fromLatin1(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditUsuario", "")));
     Password_ = db::fromLatin1(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditPassword", "")));

@@ -46,7 +46,6 @@ db::Value convertir(const db::ColumnInfo& info, const db::Value& v) {
     return v;
 }
 
-
 std::string sinEspaciosFinales(std::string s) {
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
@@ -267,9 +266,9 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
     const bool delCliente = p.textoComando.has_value();
     const std::string& sql = delCliente ? *p.textoComando : def->sql;
     if (sql.empty())
-        throw ErrorServicio(TipoError::Peticion,
-                            "El proveedor " + def->nombre +
-                                " no tiene sentencia propia: envíela en commandText");
+        throw ErrorServicio(
+            TipoError::Peticion,
+            "El proveedor " + def->nombre + " no tiene sentencia propia: envíela en commandText");
     db::Statement* st = nullptr;
     try {
         const Diseno* d = def->tabla.empty() || delCliente ? nullptr : &diseno(*def);
@@ -326,9 +325,10 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             w.crudo("]");
             if (w.size() > maximoRespuesta) {
                 st->closeCursor();
-                throw ErrorServicio(TipoError::Limite,
-                                    "Las filas de " + def->nombre + " superan el límite de los mensajes (" +
-                                        std::to_string(maximoRespuesta) + " bytes)");
+                throw ErrorServicio(TipoError::Limite, "Las filas de " + def->nombre +
+                                                           " superan el límite de los mensajes (" +
+                                                           std::to_string(maximoRespuesta) +
+                                                           " bytes)");
             }
         }
         w.crudo("]}");
@@ -394,8 +394,9 @@ std::string ModuloDatos::aplicarCambio(const DefinicionProveedor& def, const Dis
             }
         }
         if (!alguna || donde.empty())
-            throw ErrorServicio(TipoError::Peticion,
-                                def.nombre + " no devuelve ninguna columna que identifique la fila");
+            throw ErrorServicio(
+                TipoError::Peticion,
+                def.nombre + " no devuelve ninguna columna que identifique la fila");
     }
 
     std::string sql;
@@ -519,9 +520,9 @@ std::string ModuloDatos::aplicarSinEfecto(const DefinicionProveedor& def, const 
     std::size_t hechos = 0;
     for (const Cambio& c : p.cambios) {
         const auto fallo = [&](TipoError tipo, const std::string& mensaje) {
-            return respuestaError(p.id, tipo, mensaje, 0,
-                                  ",\"applied\":" + std::to_string(hechos) +
-                                      ",\"index\":" + std::to_string(hechos));
+            return respuestaError(
+                p.id, tipo, mensaje, 0,
+                ",\"applied\":" + std::to_string(hechos) + ",\"index\":" + std::to_string(hechos));
         };
         if (c.accion == Cambio::Accion::Borrar)
             return fallo(TipoError::Peticion, def.nombre + " no tiene filas que se puedan borrar");
@@ -531,7 +532,8 @@ std::string ModuloDatos::aplicarSinEfecto(const DefinicionProveedor& def, const 
                 for (const auto& info : salida->columns())
                     existe = existe || mayusculas(info.name) == mayusculas(nombre);
                 if (!existe)
-                    return fallo(TipoError::Peticion, def.nombre + " no tiene la columna " + nombre);
+                    return fallo(TipoError::Peticion,
+                                 def.nombre + " no tiene la columna " + nombre);
             }
         ++hechos;
     }

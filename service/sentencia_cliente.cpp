@@ -124,8 +124,8 @@ std::vector<std::string> comprobarSentenciaCliente(std::string_view sql) {
             rechazar("lleva más de una sentencia");
         if (es(i, T::Palabra, "GEN_ID") && es(i + 1, T::Signo, "(")) {
             // GEN_ID(name, 0) only reads the generator's value.
-            const bool lee = (i + 2 < t.size() && (t[i + 2].tipo == T::Palabra ||
-                                                   t[i + 2].tipo == T::NombreCitado)) &&
+            const bool lee = (i + 2 < t.size() &&
+                              (t[i + 2].tipo == T::Palabra || t[i + 2].tipo == T::NombreCitado)) &&
                              es(i + 3, T::Signo, ",") && es(i + 4, T::Numero, "0") &&
                              es(i + 5, T::Signo, ")");
             if (!lee)

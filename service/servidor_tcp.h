@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,31 +16,37 @@ namespace ledra::service {
 struct OpcionesServidor {
     std::string direccion = "0.0.0.0";  // address to listen on
     std::uint16_t puerto = 216;         // 0: any free port (see puerto())
-    // A quarter of the places (none below four) is kept for sessions that
-    // have opened a database.
+    // A quarter of the places is kept for sessions that have opened a
+    // database: past the rest, the oldest connection without one is closed
+    // to make room for a new connection.
     unsigned maximoSesiones = 256;
     // Counted from the last complete request.
     std::chrono::milliseconds tiempoInactividad{std::chrono::minutes(30)};
     // A connection that has no database open for this long is closed (counted
     // from the connection, or from BorrarInstanciaId).
     std::chrono::milliseconds tiempoSinBaseDatos{std::chrono::seconds(30)};
-    // A frame, once begun, must arrive whole within this time.
+    // A frame, once begun, must arrive whole within this time; a reply must
+    // be taken by the client within it too.
     std::chrono::milliseconds tiempoMensaje{std::chrono::seconds(60)};
     // The database work of one request is cancelled after this time.
     std::chrono::milliseconds tiempoMaximoPeticion{std::chrono::minutes(10)};
     // The memory that frames being received may hold across all sessions.
     std::size_t memoriaMensajes = std::size_t{256} << 20;
+    // Threads that serve requests (database calls); idle sessions need none.
+    unsigned hilosTrabajo = 16;
     OpcionesSesion sesion;
 };
 
 // Frames of a session without an open database are at most this long.
 inline constexpr std::size_t kMaximoMensajeSinBaseDatos = 64 * 1024;
 
-// The TCP server (DSServer1 with its transport): one thread and one session
-// per client connection. Start listens; Stop stops listening and ends every
-// connection, waiting for their threads. A watcher thread cancels the
-// database work of a request whose client has gone or that has run longer
-// than the limit.
+// The TCP server (DSServer1 with its transport). One thread waits on every
+// connection at once (epoll) and cuts frames; a bounded pool of threads
+// serves the requests, one at a time per session, in order. An idle session
+// holds no thread. The same loop closes connections past their deadlines and
+// cancels the database work of a request whose client has gone or that has
+// run longer than the limit. Start listens; Stop stops listening and ends
+// every connection.
 class DSServer {
   public:
     DSServer(TDatosServidor& datos, OpcionesServidor opciones);
@@ -53,33 +57,19 @@ class DSServer {
     // Throws std::runtime_error when the address cannot be bound.
     void Start();
     void Stop();
-    bool activo() const { return escucha_ >= 0; }
+    bool activo() const { return bucle_ != nullptr; }
     // The port actually listened on (useful with port 0).
     std::uint16_t puerto() const { return puertoReal_; }
-    std::size_t sesionesActivas() const;
+    std::size_t sesionesActivas() const { return activas_.load(); }
 
   private:
-    struct Conexion;
-    void aceptar();
-    void atender(Conexion& c);
-    void recoger(bool todas);
-    void vigilar();
+    class Bucle;
 
     TDatosServidor& datos_;
     OpcionesServidor opciones_;
-    int escucha_ = -1;
-    int despertar_[2] = {-1, -1};  // a pipe that wakes the accepting thread
     std::uint16_t puertoReal_ = 0;
-    std::thread aceptador_;
-    mutable std::mutex lock_;
-    std::list<std::unique_ptr<Conexion>> conexiones_;
-    std::atomic<std::int32_t> siguienteId_{0};
-    std::atomic<unsigned> conBaseDatos_{0};  // sessions with a database open
-    PresupuestoTramas presupuesto_;
-    std::thread vigilante_;
-    std::mutex lockVigilante_;
-    std::condition_variable despertarVigilante_;
-    bool pararVigilante_ = false;
+    std::atomic<std::size_t> activas_{0};
+    std::unique_ptr<Bucle> bucle_;
 };
 
 }  // namespace ledra::service

@@ -39,9 +39,9 @@ std::string TSesionMetodos::AbrirBaseDeDatos(const std::string& Usuario, const s
         conexion->abrir();
     } catch (const ErrorServicio& e) {
         // The login and where it came from, never the password.
-        escribirLog(Nivel::Aviso, "Sesión " + std::to_string(sesion_.id()) +
-                                      ": no se pudo abrir " + RutaBaseDatos + " como \"" +
-                                      Usuario + "\" desde " + sesion_.par() + ": " + e.what());
+        escribirLog(Nivel::Aviso, "Sesión " + std::to_string(sesion_.id()) + ": no se pudo abrir " +
+                                      RutaBaseDatos + " como \"" + Usuario + "\" desde " +
+                                      sesion_.par() + ": " + e.what());
         throw;
     }
     return "Executed";

@@ -1,10 +1,16 @@
-// Load benchmark of the cloud data service: 200 concurrent sessions on
-// loopback, each issuing 500 small provider reads (qUltimasCuentasProvider),
-// against the same statement run directly through fbclient by 200 threads of
-// this process in the same run. Both go through the Firebird server on
-// 127.0.0.1 (scripts/firebird-server.sh start).
+// Load benchmarks of the cloud data service, each against the same
+// statement run directly through fbclient in the same run. Both go through
+// the Firebird server on 127.0.0.1 (scripts/firebird-server.sh start).
 //
-//   bench_servicio [--sessions N] [--requests N]
+//   lecturas: N concurrent sessions (200) each issuing M small provider reads
+//             (500) of qUltimasCuentasProvider; target ratio <= 1.2.
+//   escala:   2,000 connected sessions with their database open, of which 100
+//             read; 0 errors, p99, daemon memory per idle session (<= 150 KiB).
+//   ataques:  a normal load of 50 sessions while big frames before and after
+//             login and slow byte-at-a-time clients attack; its p99 against the
+//             same load without attacks, and no error.
+//
+//   bench_servicio [--scenario lecturas|escala|ataques|all] [--sessions N] [--requests N]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -40,8 +47,9 @@ using namespace ledra;
 
 namespace {
 
+// The statement of qUltimasCuentasProvider.
 const char* kSql =
-    "SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA STARTING WITH :PREFIJO "
+    "SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA LIKE :PREFIJO || '%' "
     "ORDER BY CODIGO_CTA";
 
 std::string password() {
@@ -79,6 +87,25 @@ long rssKb(pid_t pid) {
     return 0;
 }
 
+// CPU time (user + system) of a process, in milliseconds.
+double cpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string todo((std::istreambuf_iterator<char>(in)), {});
+    const auto fin = todo.rfind(')');
+    if (fin == std::string::npos)
+        return 0;
+    std::istringstream campos(todo.substr(fin + 2));
+    std::string x;
+    unsigned long long ut = 0, st = 0;
+    for (int i = 3; i <= 15 && campos >> x; ++i) {
+        if (i == 14)
+            ut = std::stoull(x);
+        if (i == 15)
+            st = std::stoull(x);
+    }
+    return static_cast<double>(ut + st) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 double percentil(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -86,38 +113,350 @@ double percentil(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
+struct Entorno {
+    std::string clave;
+    fs::path dir;
+    std::string ruta;
+    std::vector<std::string> params;
+};
+
+struct Demonio {
+    pid_t pid = -1;
+    std::uint16_t puerto = 0;
+    Demonio(const std::vector<std::string>& extra) {
+        puerto = puertoLibre();
+        pid = ::fork();
+        if (pid == 0) {
+            const int nul = ::open("/dev/null", O_WRONLY);
+            ::dup2(nul, STDERR_FILENO);
+            std::vector<std::string> a = {
+                LEDRA_SERVICE_BIN, "--config", "/nonexistent.ini",    "--bind",
+                "127.0.0.1",       "--port",   std::to_string(puerto)};
+            a.insert(a.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& x : a)
+                argv.push_back(x.data());
+            argv.push_back(nullptr);
+            ::execv(LEDRA_SERVICE_BIN, argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            service::Cliente c;
+            try {
+                c.conectar("127.0.0.1", puerto);
+                break;
+            } catch (const service::ErrorCliente&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    ~Demonio() {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// Per-request cost of the statement straight through fbclient with the
+// given concurrency, in microseconds.
+double directo(const Entorno& e, int hilosN, int peticiones, long& errores) {
+    std::vector<std::thread> hilos;
+    std::atomic<int> listos{0};
+    std::atomic<long> fallos{0};
+    std::atomic<bool> salida{false};
+    std::mutex m;
+    for (int s = 0; s < hilosN; ++s)
+        hilos.emplace_back([&] {
+            try {
+                db::Database d(e.ruta, e.params);
+                d.open();
+                db::Transaction tr(d, {"read_committed", "rec_version", "read", "nowait"});
+                db::Statement st(d, tr, kSql);
+                st.prepare();
+                ++listos;
+                while (!salida)
+                    std::this_thread::yield();
+                for (int i = 0; i < peticiones; ++i) {
+                    st.setParam("PREFIJO", "43");
+                    st.openCursor();
+                    std::size_t n = 0;
+                    while (st.fetch())
+                        n += st.value(0u).asString().size();
+                    if (n == 0)
+                        ++fallos;
+                }
+            } catch (const db::Error& x) {
+                ++fallos;
+                std::lock_guard g(m);
+                std::cerr << "direct: " << x.what() << "\n";
+            }
+        });
+    while (listos + fallos < hilosN)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto t0 = Reloj::now();
+    salida = true;
+    for (auto& h : hilos)
+        h.join();
+    errores = fallos;
+    return std::chrono::duration<double>(Reloj::now() - t0).count() /
+           (static_cast<double>(hilosN) * peticiones) * 1e6;
+}
+
+struct Carga {
+    double porPeticionUs = 0;
+    std::vector<double> latencias;
+    long errores = 0;
+};
+
+// Each of the clients reads `peticiones` times, all at once.
+Carga cargar(std::vector<std::unique_ptr<service::Cliente>>& clientes, std::size_t cuantos,
+             int peticiones) {
+    std::vector<std::vector<double>> lat(cuantos);
+    std::atomic<long> errores{0};
+    std::atomic<bool> salida{false};
+    std::vector<std::thread> hilos;
+    for (std::size_t s = 0; s < cuantos; ++s)
+        hilos.emplace_back([&, s] {
+            lat[s].reserve(static_cast<std::size_t>(peticiones));
+            while (!salida)
+                std::this_thread::yield();
+            for (int i = 0; i < peticiones; ++i) {
+                const auto t = Reloj::now();
+                try {
+                    const auto f = clientes[s]->leer("TDatosPlan", "qUltimasCuentasProvider",
+                                                     {{"Prefijo", "43"}});
+                    if (f.rows.size() != 20)
+                        ++errores;
+                } catch (const service::ErrorCliente& e) {
+                    if (++errores < 5)
+                        std::cerr << "read: " << e.what() << "\n";
+                }
+                lat[s].push_back(
+                    std::chrono::duration<double, std::milli>(Reloj::now() - t).count());
+            }
+        });
+    const auto t0 = Reloj::now();
+    salida = true;
+    for (auto& h : hilos)
+        h.join();
+    Carga c;
+    c.porPeticionUs = std::chrono::duration<double>(Reloj::now() - t0).count() /
+                      (static_cast<double>(cuantos) * peticiones) * 1e6;
+    for (auto& l : lat)
+        c.latencias.insert(c.latencias.end(), l.begin(), l.end());
+    c.errores = errores;
+    return c;
+}
+
+long abrirSesiones(const Entorno& e, std::uint16_t puerto, std::size_t n,
+                   std::vector<std::unique_ptr<service::Cliente>>& clientes) {
+    long errores = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        clientes.push_back(std::make_unique<service::Cliente>());
+        try {
+            clientes.back()->conectar("127.0.0.1", puerto, std::chrono::seconds(120));
+            clientes.back()->AbrirBaseDeDatos("SYSDBA", e.clave, e.ruta);
+        } catch (const service::ErrorCliente& x) {
+            if (++errores < 5)
+                std::cerr << "open: " << x.what() << "\n";
+        }
+    }
+    return errores;
+}
+
+bool lecturas(const Entorno& e, int sesiones, int peticiones) {
+    long erroresDirectos = 0;
+    const double base = directo(e, sesiones, peticiones, erroresDirectos);
+    Demonio d({"--max-sessions", std::to_string(sesiones + 50)});
+    const long rssInicial = rssKb(d.pid);
+    std::vector<std::unique_ptr<service::Cliente>> clientes;
+    long errores = abrirSesiones(e, d.puerto, static_cast<std::size_t>(sesiones), clientes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long rssAbiertas = rssKb(d.pid);
+    const double cpuDemonio = cpuMs(d.pid), cpuCliente = cpuMs(::getpid());
+    const Carga c = cargar(clientes, clientes.size(), peticiones);
+    const double total = static_cast<double>(sesiones) * peticiones;
+    const double usDemonio = (cpuMs(d.pid) - cpuDemonio) * 1000.0 / total;
+    const double usCliente = (cpuMs(::getpid()) - cpuCliente) * 1000.0 / total;
+    errores += c.errores;
+    std::printf("[lecturas] %d sessions x %d reads of qUltimasCuentasProvider (20 rows each)\n",
+                sesiones, peticiones);
+    std::printf("[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us\n",
+                usDemonio, usCliente);
+    std::printf("[lecturas] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
+                c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
+                errores);
+    std::printf(
+        "[lecturas] direct fbclient, same concurrency, same run: %.1f us per request, "
+        "errors %ld\n",
+        base, erroresDirectos);
+    std::printf("[lecturas] daemon memory: %.1f KiB per session with its database open\n",
+                static_cast<double>(rssAbiertas - rssInicial) / sesiones);
+    std::printf("[lecturas] ratio service/direct per request: %.2f (target <= 1.2)\n",
+                c.porPeticionUs / base);
+    return errores == 0 && erroresDirectos == 0;
+}
+
+bool escala(const Entorno& e, int conectadas, int activas, int peticiones) {
+    long erroresDirectos = 0;
+    const double base = directo(e, activas, peticiones, erroresDirectos);
+    Demonio d({"--max-sessions", std::to_string(conectadas + 100)});
+    const long rssInicial = rssKb(d.pid);
+    std::vector<std::unique_ptr<service::Cliente>> clientes;
+    const auto t0 = Reloj::now();
+    long errores = abrirSesiones(e, d.puerto, static_cast<std::size_t>(conectadas), clientes);
+    const double apertura = std::chrono::duration<double>(Reloj::now() - t0).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rssAbiertas = rssKb(d.pid);
+    const Carga c = cargar(clientes, static_cast<std::size_t>(activas), peticiones);
+    errores += c.errores;
+    std::printf(
+        "[escala] %d sessions connected with their database open (in %.1f s), %d of them "
+        "reading %d times\n",
+        conectadas, apertura, activas, peticiones);
+    std::printf("[escala] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
+                c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
+                errores);
+    std::printf("[escala] direct fbclient, %d threads, same run: %.1f us per request\n", activas,
+                base);
+    std::printf("[escala] ratio service/direct per request: %.2f\n", c.porPeticionUs / base);
+    std::printf(
+        "[escala] daemon memory: %.1f KiB per idle session (target <= 150), %ld KiB in all\n",
+        static_cast<double>(rssAbiertas - rssInicial) / conectadas, rssAbiertas);
+    return errores == 0 && erroresDirectos == 0;
+}
+
+bool ataques(const Entorno& e, int sesiones, int peticiones) {
+    Demonio d({"--max-sessions", "256", "--message-memory", std::to_string(64 << 20)});
+    std::vector<std::unique_ptr<service::Cliente>> clientes;
+    long errores = abrirSesiones(e, d.puerto, static_cast<std::size_t>(sesiones), clientes);
+    const Carga tranquila = cargar(clientes, clientes.size(), peticiones);
+    errores += tranquila.errores;
+
+    std::atomic<bool> parar{false};
+    std::atomic<long> golpes{0};
+    std::vector<std::thread> atacantes;
+    // Big frames before any login, refused from their header.
+    for (int i = 0; i < 4; ++i)
+        atacantes.emplace_back([&] {
+            while (!parar) {
+                try {
+                    service::Cliente c;
+                    c.conectar("127.0.0.1", d.puerto, std::chrono::seconds(5));
+                    c.enviarBytes(std::string("\x01\x00\x00\x00", 4) + std::string(4096, '['));
+                    (void)c.recibirTrama();
+                    ++golpes;
+                } catch (const service::ErrorCliente&) {
+                }
+            }
+        });
+    // Big frames of logged-in sessions: a 8 MiB array in an ignored member.
+    std::string grande = "{\"class\":\"TSesionMetodos\",\"method\":\"Nada\",\"x\":[";
+    while (grande.size() < (8u << 20))
+        grande += "1,";
+    grande += "1]}";
+    for (int i = 0; i < 4; ++i)
+        atacantes.emplace_back([&] {
+            while (!parar) {
+                try {
+                    service::Cliente c;
+                    c.conectar("127.0.0.1", d.puerto, std::chrono::seconds(30));
+                    c.AbrirBaseDeDatos("SYSDBA", e.clave, e.ruta);
+                    while (!parar) {
+                        c.enviarTrama(grande);
+                        (void)c.recibirTrama();
+                        ++golpes;
+                    }
+                } catch (const service::ErrorCliente&) {
+                }
+            }
+        });
+    // Slow clients: one byte of a frame per second, on 150 connections.
+    atacantes.emplace_back([&] {
+        std::vector<std::unique_ptr<service::Cliente>> lentos;
+        while (!parar) {
+            while (lentos.size() < 150) {
+                lentos.push_back(std::make_unique<service::Cliente>());
+                try {
+                    lentos.back()->conectar("127.0.0.1", d.puerto, std::chrono::seconds(5));
+                } catch (const service::ErrorCliente&) {
+                    lentos.pop_back();
+                    break;
+                }
+            }
+            for (auto it = lentos.begin(); it != lentos.end();) {
+                try {
+                    (*it)->enviarBytes("\x00");
+                    ++it;
+                } catch (const service::ErrorCliente&) {
+                    it = lentos.erase(it);  // closed by the service: open another
+                }
+            }
+            ++golpes;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Carga atacada = cargar(clientes, clientes.size(), peticiones);
+    errores += atacada.errores;
+    parar = true;
+    for (auto& t : atacantes)
+        t.join();
+    long erroresDirectos = 0;
+    const double base = directo(e, sesiones, peticiones, erroresDirectos);
+    std::printf(
+        "[ataques] normal load: %d sessions x %d reads; attacks: big frames before and "
+        "after login, 150 slow clients (%ld attack rounds)\n",
+        sesiones, peticiones, golpes.load());
+    std::printf("[ataques] normal load without attacks: %.1f us per request, p99 %.2f ms\n",
+                tranquila.porPeticionUs, percentil(tranquila.latencias, 0.99));
+    std::printf(
+        "[ataques] normal load under attack: %.1f us per request, p99 %.2f ms, errors %ld\n",
+        atacada.porPeticionUs, percentil(atacada.latencias, 0.99), errores);
+    std::printf("[ataques] direct fbclient, same concurrency, same run: %.1f us per request\n",
+                base);
+    std::printf(
+        "[ataques] ratio under attack/direct per request: %.2f; p99 under attack / "
+        "without: %.2f\n",
+        atacada.porPeticionUs / base,
+        percentil(atacada.latencias, 0.99) / percentil(tranquila.latencias, 0.99));
+    return errores == 0 && erroresDirectos == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int sesiones = 200, peticiones = 500;
+    std::string escenario = "all";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--sessions")
             sesiones = std::atoi(argv[i + 1]);
         else if (std::string(argv[i]) == "--requests")
             peticiones = std::atoi(argv[i + 1]);
+        else if (std::string(argv[i]) == "--scenario")
+            escenario = argv[i + 1];
     }
-    const std::string clave = password();
+    Entorno e;
+    e.clave = password();
     const fs::path datos =
         std::getenv("LEDRA_FB_DATA") ? std::getenv("LEDRA_FB_DATA") : "/var/tmp/ledra-fbdata";
-    const fs::path dir = datos / ("bench-service-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    e.dir = datos / ("bench-service-" + std::to_string(::getpid()));
+    fs::create_directories(e.dir);
     const std::string build = "'" + std::string(LEDRA_SOURCE_DIR) +
-                              "/scripts/build-databases.sh' --force '" + dir.string() +
+                              "/scripts/build-databases.sh' --force '" + e.dir.string() +
                               "' >/dev/null";
     if (std::system(build.c_str()) != 0) {
         std::cerr << "cannot build the databases\n";
         return 1;
     }
-    const fs::path fichero = dir / "PLANTILLALEDRA7SQL.FDB";
+    const fs::path fichero = e.dir / "PLANTILLALEDRA7SQL.FDB";
     if (const passwd* fb = ::getpwnam("firebird")) {
-        [[maybe_unused]] int r = ::chown(dir.c_str(), fb->pw_uid, fb->pw_gid);
+        [[maybe_unused]] int r = ::chown(e.dir.c_str(), fb->pw_uid, fb->pw_gid);
         r = ::chown(fichero.c_str(), fb->pw_uid, fb->pw_gid);
     }
-    const std::string ruta = "127.0.0.1:" + fichero.string();
-    const std::vector<std::string> params = {"USER_NAME=SYSDBA", "PASSWORD=" + clave,
-                                             "lc_ctype=ISO8859_1"};
+    e.ruta = "127.0.0.1:" + fichero.string();
+    e.params = {"USER_NAME=SYSDBA", "PASSWORD=" + e.clave, "lc_ctype=ISO8859_1"};
     {
-        db::Database d(ruta, params);
+        db::Database d(e.ruta, e.params);
         d.open();
         db::Transaction tr(d);
         for (int i = 0; i < 20; ++i)
@@ -127,147 +466,14 @@ int main(int argc, char** argv) {
                                "')");
         tr.commit();
     }
-    const long total = static_cast<long>(sesiones) * peticiones;
-
-    // Baseline: the same statement straight through fbclient, same concurrency.
-    std::atomic<long> erroresDirectos{0};
-    double directo = 0;
-    {
-        std::vector<std::thread> hilos;
-        std::atomic<int> listos{0};
-        std::atomic<bool> salida{false};
-        Reloj::time_point t0;
-        std::mutex m;
-        for (int s = 0; s < sesiones; ++s)
-            hilos.emplace_back([&] {
-                try {
-                    db::Database d(ruta, params);
-                    d.open();
-                    db::Transaction tr(d, {"read_committed", "rec_version", "read", "nowait"});
-                    db::Statement st(d, tr, kSql);
-                    st.prepare();
-                    ++listos;
-                    while (!salida)
-                        std::this_thread::yield();
-                    for (int i = 0; i < peticiones; ++i) {
-                        st.setParam("PREFIJO", "43");
-                        st.openCursor();
-                        std::size_t n = 0;
-                        while (st.fetch())
-                            n += st.value(0u).asString().size();
-                        if (n == 0)
-                            ++erroresDirectos;
-                    }
-                } catch (const db::Error& e) {
-                    ++erroresDirectos;
-                    std::lock_guard g(m);
-                    std::cerr << "direct: " << e.what() << "\n";
-                }
-            });
-        while (listos + erroresDirectos < sesiones)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        t0 = Reloj::now();
-        salida = true;
-        for (auto& h : hilos)
-            h.join();
-        directo = std::chrono::duration<double>(Reloj::now() - t0).count();
-    }
-
-    // The service: the real daemon process.
-    const std::uint16_t puerto = puertoLibre();
-    const pid_t demonio = ::fork();
-    if (demonio == 0) {
-        const int nul = ::open("/dev/null", O_WRONLY);
-        ::dup2(nul, STDERR_FILENO);
-        const std::string p = std::to_string(puerto), max = std::to_string(sesiones + 50);
-        ::execl(LEDRA_SERVICE_BIN, LEDRA_SERVICE_BIN, "--config", "/nonexistent.ini", "--bind",
-                "127.0.0.1", "--port", p.c_str(), "--max-sessions", max.c_str(), nullptr);
-        ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-        service::Cliente c;
-        try {
-            c.conectar("127.0.0.1", puerto);
-            break;
-        } catch (const service::ErrorCliente&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    const long rssInicial = rssKb(demonio);
-    std::vector<std::unique_ptr<service::Cliente>> clientes;
-    for (int s = 0; s < sesiones; ++s) {
-        clientes.push_back(std::make_unique<service::Cliente>());
-        clientes.back()->conectar("127.0.0.1", puerto, std::chrono::seconds(120));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long rssConectadas = rssKb(demonio);
-    std::atomic<long> errores{0};
-    for (auto& c : clientes) {
-        try {
-            c->AbrirBaseDeDatos("SYSDBA", clave, ruta);
-            c->leer("TDatosPlan", "qUltimasCuentasProvider", {{"Prefijo", "43"}});
-        } catch (const service::ErrorCliente& e) {
-            ++errores;
-            std::cerr << "open: " << e.what() << "\n";
-        }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long rssAbiertas = rssKb(demonio);
-
-    std::vector<std::vector<double>> latencias(static_cast<std::size_t>(sesiones));
-    std::atomic<bool> salida{false};
-    std::vector<std::thread> hilos;
-    for (int s = 0; s < sesiones; ++s)
-        hilos.emplace_back([&, s] {
-            auto& lat = latencias[static_cast<std::size_t>(s)];
-            lat.reserve(static_cast<std::size_t>(peticiones));
-            while (!salida)
-                std::this_thread::yield();
-            for (int i = 0; i < peticiones; ++i) {
-                const auto t = Reloj::now();
-                try {
-                    const auto f = clientes[static_cast<std::size_t>(s)]->leer(
-                        "TDatosPlan", "qUltimasCuentasProvider", {{"Prefijo", "43"}});
-                    if (f.rows.size() != 20)
-                        ++errores;
-                } catch (const service::ErrorCliente& e) {
-                    ++errores;
-                }
-                lat.push_back(std::chrono::duration<double, std::milli>(Reloj::now() - t).count());
-            }
-        });
-    const auto t0 = Reloj::now();
-    salida = true;
-    for (auto& h : hilos)
-        h.join();
-    const double servicio = std::chrono::duration<double>(Reloj::now() - t0).count();
-    clientes.clear();
-    ::kill(demonio, SIGTERM);
-    ::waitpid(demonio, nullptr, 0);
+    bool ok = true;
+    if (escenario == "all" || escenario == "lecturas")
+        ok = lecturas(e, sesiones, peticiones) && ok;
+    if (escenario == "all" || escenario == "escala")
+        ok = escala(e, 2000, 100, peticiones) && ok;
+    if (escenario == "all" || escenario == "ataques")
+        ok = ataques(e, 50, peticiones) && ok;
     std::error_code ec;
-    fs::remove_all(dir, ec);
-
-    std::vector<double> todas;
-    for (auto& l : latencias)
-        todas.insert(todas.end(), l.begin(), l.end());
-    const double porPeticionServicio = servicio / static_cast<double>(total) * 1e6;
-    const double porPeticionDirecta = directo / static_cast<double>(total) * 1e6;
-    std::printf("sessions %d x requests %d = %ld reads of qUltimasCuentasProvider (20 rows each)\n",
-                sesiones, peticiones, total);
-    std::printf(
-        "service: %.0f requests/s, %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
-        static_cast<double>(total) / servicio, porPeticionServicio, percentil(todas, 0.50),
-        percentil(todas, 0.99), errores.load());
-    std::printf(
-        "direct fbclient (same concurrency, same run): %.0f requests/s, %.1f us per request, "
-        "errors %ld\n",
-        static_cast<double>(total) / directo, porPeticionDirecta, erroresDirectos.load());
-    std::printf(
-        "daemon memory: %.1f KiB per connected idle session, %.1f KiB per idle session with "
-        "its database open\n",
-        static_cast<double>(rssConectadas - rssInicial) / sesiones,
-        static_cast<double>(rssAbiertas - rssInicial) / sesiones);
-    std::printf("ratio service/direct per request: %.2f (target <= 2)\n",
-                porPeticionServicio / porPeticionDirecta);
-    return errores == 0 && erroresDirectos == 0 ? 0 : 1;
+    fs::remove_all(e.dir, ec);
+    return ok ? 0 : 1;
 }

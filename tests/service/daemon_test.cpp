@@ -111,6 +111,43 @@ TEST_F(Demonio, ValuesThatCannotBeDecipheredStopTheStart) {
     EXPECT_NE(otra.esperar(), 0) << otra.log();
 }
 
+// A key file others may read is used with a warning; a failed login is
+// logged with its user and peer, never its password; errors speak Spanish.
+TEST_F(Demonio, LooseKeyFilesAndFailedLoginsAreLogged) {
+    escribirCredenciales("SYSDBA\nmasterkey\n");
+    fs::permissions(dir.file("cloud.key"), fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
+    Proceso d((nexa / "Ledra7_Service").string(), {}, dir.path() / "service.log");
+    ASSERT_TRUE(esperarEscucha(puerto, true)) << d.log();
+    EXPECT_NE(d.log().find("lo pueden leer otros usuarios"), std::string::npos) << d.log();
+
+    service::Cliente c;
+    c.conectar("127.0.0.1", puerto);
+    try {
+        c.leer("TDatosComunes", "qEmpresaProvider");
+        ADD_FAILURE() << "read without a database";
+    } catch (const service::ErrorCliente& e) {
+        EXPECT_NE(std::string(e.what()).find("No hay ninguna base de datos abierta"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(c.AbrirBaseDeDatos("INTRUSO", "clave-que-no-debe-verse", dir.file("no.fdb")),
+                 service::ErrorCliente);
+    const std::string log = d.log();
+    const auto linea = log.find("\"INTRUSO\" desde 127.0.0.1:");
+    EXPECT_NE(linea, std::string::npos) << log;
+    EXPECT_EQ(log.find("clave-que-no-debe-verse"), std::string::npos) << log;
+    c.cerrar();
+    d.senal(SIGTERM);
+    EXPECT_EQ(d.esperar(), 0) << d.log();
+
+    // With the key file kept to its owner there is no warning.
+    fs::permissions(dir.file("cloud.key"), fs::perms::owner_read | fs::perms::owner_write);
+    Proceso bien((nexa / "Ledra7_Service").string(), {}, dir.path() / "service2.log");
+    ASSERT_TRUE(esperarEscucha(puerto, true)) << bien.log();
+    EXPECT_EQ(bien.log().find("lo pueden leer otros usuarios"), std::string::npos) << bien.log();
+}
+
 TEST_F(Demonio, WithoutConfigurationItListensWithoutTheAdministratorDatabase) {
     const std::uint16_t p = puertoLibre();
     Proceso d(

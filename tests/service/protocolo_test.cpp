@@ -147,7 +147,7 @@ TEST(AnalizarPeticion, ExactIntegersValidTextAndBoundedShapes) {
     EXPECT_EQ(*valor(R"("a\u00f1\ud83d\ude00")").text(), "a\xc3\xb1\xf0\x9f\x98\x80");
     const std::pair<std::string, TipoError> malos[] = {
         {"9223372036854775808", TipoError::Peticion},  // beyond 64 bits: never rounded
-        {R"("\ud800")", TipoError::Protocolo},          // lone surrogates
+        {R"("\ud800")", TipoError::Protocolo},         // lone surrogates
         {R"("\udc00x")", TipoError::Protocolo},
         {R"("\ud800\u0041")", TipoError::Protocolo},
         {"\"\xc0\xaf\"", TipoError::Protocolo},      // overlong UTF-8

@@ -5,8 +5,12 @@
 #include <QJsonDocument>
 
 #include "entorno_servicio.h"
+#include "platform/db/statement.h"
+#include "platform/db/transaction.h"
 #include "service/cliente/cliente.h"
 #include "service/proveedor.h"
+
+#include <thread>
 
 namespace ledra::test {
 namespace {
@@ -312,6 +316,169 @@ TEST_F(Proveedores, ClientStatementsOnlyRead) {
                   c.leer("TDatosPlan", "qUltimasCuentasProvider", {{"Otro", 1}});
               }),
               "request");
+}
+
+// Client statements change nothing: generators are stepped neither directly
+// nor through what the statement calls, and what hides in literals and
+// comments is not taken for code.
+TEST_F(Proveedores, ClientStatementsStepNoGenerator) {
+    ejecutar(*db, {"CREATE PROCEDURE PASO_OCULTO RETURNS (X INTEGER) AS BEGIN "
+                   "X = GEN_ID(GENIDVISOR_FORMULARIOS, 1); SUSPEND; END",
+                   "CREATE VIEW VISTA_PASO (X) AS SELECT X FROM PASO_OCULTO"});
+    const auto generador = [&] {
+        return consultar(*db, "SELECT GEN_ID(GENIDVISOR_FORMULARIOS, 0) FROM RDB$DATABASE");
+    };
+    const std::string antes = generador();
+    for (const char* sql : {
+             "SELECT GEN_ID(GENIDVISOR_FORMULARIOS, -1) FROM RDB$DATABASE",
+             "select gen_id ( GENIDVISOR_FORMULARIOS , 1 ) from rdb$database",
+             "SELECT NEXT VALUE FOR GENIDVISOR_FORMULARIOS FROM RDB$DATABASE",
+             "SELECT 1 FROM RDB$DATABASE --\n WHERE GEN_ID(GENIDVISOR_FORMULARIOS, 1) > 0",
+             "EXECUTE BLOCK RETURNS (X INTEGER) AS BEGIN X = GEN_ID(GENIDVISOR_FORMULARIOS, 1); "
+             "SUSPEND; END",
+             "SELECT X FROM PASO_OCULTO",
+             "SELECT X FROM VISTA_PASO",
+             "WITH T AS (SELECT X FROM PASO_OCULTO) SELECT X FROM T",
+         }) {
+        EXPECT_EQ(kind([&] { c.leer("TDatosComunes", "qConsultaProvider", {}, sql); }), "request")
+            << sql;
+    }
+    EXPECT_EQ(generador(), antes);
+    // Reading a generator, and the same words inside literals and comments, are allowed.
+    for (const char* sql : {
+             "SELECT GEN_ID(GENIDVISOR_FORMULARIOS, 0) FROM RDB$DATABASE",
+             "SELECT 'GEN_ID(GENIDVISOR_FORMULARIOS, 1)' FROM RDB$DATABASE",
+             "SELECT 1 /* NEXT VALUE FOR GENIDVISOR_FORMULARIOS; EXECUTE BLOCK */ FROM "
+             "RDB$DATABASE",
+             "SELECT 'it''s -- not a comment' FROM RDB$DATABASE",
+         }) {
+        EXPECT_EQ(kind([&] { c.leer("TDatosComunes", "qConsultaProvider", {}, sql); }), "none")
+            << sql;
+    }
+    EXPECT_EQ(generador(), antes);
+}
+
+// Read parameters take values as changes do: dates in every accepted form,
+// with their fractions, and binary values from Base64.
+TEST_F(Proveedores, ReadParametersAreConvertedAsChangesAre) {
+    ejecutar(*db, {"INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, FECHAALTA, "
+                   "FECHAMODIFICACION) VALUES (1, 3, '2024-03-05', '2024-03-05 10:11:12.3456')"});
+    const std::string sql =
+        "SELECT COUNT(*) FROM VISOR_FORMULARIOS WHERE FECHAALTA = :F OR FECHAMODIFICACION = :F";
+    for (const char* f : {"2024-03-05", "05/03/2024", "2024-03-05T00:00", "05/03/2024 00:00:00",
+                          "2024-03-05 10:11:12.3456"}) {
+        const FilasRemotas r = c.leer("TDatosComunes", "qConsultaProvider", {{"F", f}}, sql);
+        EXPECT_EQ(r.rows.at(0).at(0).toInt(), 1) << f;
+    }
+    EXPECT_EQ(c.leer("TDatosComunes", "qConsultaProvider", {{"F", "2024-03-05 10:11:12.3"}}, sql)
+                  .rows.at(0)
+                  .at(0)
+                  .toInt(),
+              0);  // a fraction is compared, not dropped
+    EXPECT_EQ(kind([&] {
+                  c.leer("TDatosComunes", "qConsultaProvider", {{"F", "3/5/24"}}, sql);
+              }),
+              "request");
+    const FilasRemotas b =
+        c.leer("TDatosComunes", "qConsultaProvider", {{"B", "AAEC"}},
+               "SELECT OCTET_LENGTH(CAST(:B AS BLOB SUB_TYPE 0)) FROM RDB$DATABASE");
+    EXPECT_EQ(b.rows.at(0).at(0).toInt(), 3);  // the bytes, not their Base64 text
+}
+
+// A modify that writes nothing still needs its row as it was read.
+TEST_F(LibroIva, ModifyOfReadOnlyColumnsOnlyNeedsItsRow) {
+    const auto modificar = [&](int id) {
+        return kind([&] {
+            c.aplicar("TDatosComunes", "qBasesLibroIvaProvider",
+                      {QJsonObject{{"action", "modify"},
+                                   {"old", QJsonObject{{"IDBASESLIBROIVA_BIVA", id}}},
+                                   {"values", QJsonObject{{"CODIGO_IVA", "X"}}}}});
+        });
+    };
+    EXPECT_EQ(modificar(999), "conflict");
+    EXPECT_EQ(modificar(1), "none");
+    EXPECT_EQ(consultar(*db, "SELECT CODIGO_IVA FROM TABLAIVA"), "G");
+}
+
+// A stale joined or computed column is a conflict, never a lost update.
+TEST_F(LibroIva, StaleJoinedColumnsOfAnEntryAreAConflict) {
+    const FilasRemotas t = c.leer("TDatosComunes", "tLibroIvaProvider", {{"PARIDLIBROIVA", 1}});
+    ASSERT_EQ(t.rows.size(), 1u);
+    ejecutar(*db, {"UPDATE CUENTASAUXILIARES SET CODIGO_CTA = '40000009'"});
+    const QJsonArray cambio{QJsonObject{{"action", "modify"},
+                                        {"old", fila(t, 0)},
+                                        {"values", QJsonObject{{"NOMBRE_LIVA", "OTRO"}}}}};
+    EXPECT_EQ(kind([&] { c.aplicar("TDatosComunes", "tLibroIvaProvider", cambio); }), "conflict");
+    ejecutar(*db, {"UPDATE CUENTASAUXILIARES SET CODIGO_CTA = '40000001'"});
+    EXPECT_EQ(kind([&] { c.aplicar("TDatosComunes", "tLibroIvaProvider", cambio); }), "none");
+    EXPECT_EQ(consultar(*db, "SELECT NOMBRE_LIVA FROM LIBROIVA WHERE IDLIBROIVA_LIVA = 1"), "OTRO");
+}
+
+// The four providers that wait for row locks do wait: a change blocked by
+// another user's transaction goes through once that one ends.
+TEST_F(Proveedores, VisorWaitsForALockHeldByAnotherUser) {
+    ejecutar(*db, {"INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, CAPTION) "
+                   "VALUES (1, 3, 'A')"});
+    db::Transaction otro(*db);
+    db::executeSql(*db, otro, "UPDATE VISOR_FORMULARIOS SET CAPTION = 'B'");
+    std::thread suelta([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        otro.rollback();
+    });
+    const auto inicio = std::chrono::steady_clock::now();
+    const std::string k = kind([&] {
+        c.aplicar("TDatosComunes", "VisorProvider",
+                  {QJsonObject{{"action", "modify"},
+                               {"old", QJsonObject{{"IDVISOR_FORMULARIOS", 1}}},
+                               {"values", QJsonObject{{"CAPTION", "C"}}}}});
+    });
+    suelta.join();
+    EXPECT_EQ(k, "none");
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(700));
+    EXPECT_EQ(consultar(*db, "SELECT CAPTION FROM VISOR_FORMULARIOS"), "C");
+}
+
+// qCobrosMetalicoProvider takes changes as its dataset would: its only column
+// is computed, so nothing is written; a delete has no row to remove.
+TEST_F(Proveedores, CashCollectionsAcceptChangesThatWriteNothing) {
+    const std::string diario = consultar(*db, "SELECT COUNT(*) FROM DIARIO");
+    const QJsonObject r = c.aplicar(
+        "TDatosComunes", "qCobrosMetalicoProvider",
+        {QJsonObject{{"action", "modify"},
+                     {"old", QJsonObject{{"TOTALCOBRADO", QJsonValue()}}},
+                     {"values", QJsonObject{{"TOTALCOBRADO", 5}}}},
+         QJsonObject{{"action", "insert"}, {"values", QJsonObject{{"TOTALCOBRADO", 1}}}}});
+    EXPECT_EQ(r.value("applied").toInt(), 2);
+    EXPECT_EQ(kind([&] {
+                  c.aplicar("TDatosComunes", "qCobrosMetalicoProvider",
+                            {QJsonObject{{"action", "delete"},
+                                         {"old", QJsonObject{{"TOTALCOBRADO", 1}}}}});
+              }),
+              "request");
+    EXPECT_EQ(consultar(*db, "SELECT COUNT(*) FROM DIARIO"), diario);
+}
+
+// 64-bit integers travel exactly both ways; text that is not valid Unicode
+// is refused, never stored as "?".
+TEST_F(Proveedores, LargeIntegersStayExactAndInvalidTextIsRefused) {
+    // The value reaches the database as sent (these dialect 1 databases
+    // store no 64-bit column, so it comes back as text).
+    c.enviarTrama(R"({"id":1,"class":"TDatosComunes","provider":"qConsultaProvider",)"
+                  R"("commandText":"SELECT CAST(:P AS VARCHAR(30)) AS P FROM RDB$DATABASE",)"
+                  R"("params":{"P":9007199254740993}})");
+    const auto r = c.recibirTrama();
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("[[\"9007199254740993\"]]"), std::string::npos) << *r;
+
+    ejecutar(*db, {"INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, CAPTION) "
+                   "VALUES (1, 3, 'A')"});
+    c.enviarTrama(R"({"id":2,"class":"TDatosComunes","provider":"VisorProvider",)"
+                  R"("operation":"apply","changes":[{"action":"modify",)"
+                  R"("old":{"IDVISOR_FORMULARIOS":1},"values":{"CAPTION":"x\ud800y"}}]})");
+    const auto e = c.recibirTrama();
+    ASSERT_TRUE(e);
+    EXPECT_NE(e->find("\"kind\":\"protocol\""), std::string::npos) << *e;
+    EXPECT_EQ(consultar(*db, "SELECT CAPTION FROM VISOR_FORMULARIOS"), "A");
 }
 
 class Plan : public Proveedores {
