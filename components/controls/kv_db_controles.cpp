@@ -57,6 +57,9 @@ TkvDBDateTimePicker::TkvDBDateTimePicker(QWidget* parent) : QDateEdit(parent) {
 void TkvDBDateTimePicker::setSoloLectura(bool soloLectura) {
     soloLectura_ = soloLectura;
     setReadOnly(soloLectura);
+    // Nothing that looks like it could be opened or stepped.
+    setCalendarPopup(!soloLectura);
+    setButtonSymbols(soloLectura ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
     tecleado_.clear();
 }
 

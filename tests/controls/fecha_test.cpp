@@ -121,7 +121,9 @@ TEST(SelectorFecha, AReadOnlyPickerNeitherOpensItsCalendarNorChanges) {
     const QRect caja = f.fecha->rect();
     QTest::mouseClick(f.fecha, Qt::LeftButton, {}, QPoint(caja.right() - 5, caja.center().y()));
     QApplication::processEvents();
-    EXPECT_FALSE(f.fecha->calendarWidget()->isVisible());
+    const QCalendarWidget* calendario = f.fecha->calendarWidget();
+    EXPECT_TRUE(calendario == nullptr || !calendario->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     f.fecha->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(f.fecha, "1/1/23");
     QTest::keyClick(f.fecha, Qt::Key_Up, Qt::ControlModifier);
