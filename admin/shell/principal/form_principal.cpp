@@ -26,6 +26,7 @@
 #include "admin/users/datos_usuarios.h"
 #include "admin/users/panel_usuarios.h"
 #include "components/interaccion.h"
+#include "platform/system/senales_terminacion.h"
 
 namespace ledra {
 
@@ -274,6 +275,7 @@ void TFormPrincipal::BotonConsolaServiciosClick() {
         env.insert("ISC_USER", "SYSDBA");
         env.insert("ISC_PASSWORD", QString::fromStdString(datos_.Password));
         p.setProcessEnvironment(env);
+        SenalesTerminacion::Desbloqueo desbloqueo;
         p.startDetached();
         return;
     }
