@@ -296,6 +296,8 @@ bool TDatos::MostrarErrorBaseDatos(const db::Error& E) {
 void TDatos::ErrorBaseDatos(const db::Error& E) {
     if (MostrarErrorBaseDatos(E))
         AbrirBDAdministracionN7();
+    else if (EsConexionPerdida(E))
+        OfrecerReconexion();
 }
 
 void TDatos::MostrarError(const std::exception& e) {

@@ -23,6 +23,10 @@ namespace ledra {
 
 class Interaccion;
 
+// The error says that a connection no longer works (lost, shut down, or a
+// failed read or write on the network).
+bool EsConexionPerdida(const db::Error& E);
+
 // The administrator data module: every connection of the program, the
 // datasets over the administrator database, the session's credentials and
 // the state of the running program. One exists for the whole run.
@@ -111,6 +115,14 @@ class TDatos {
     // Tells the user about an error that ended an operation: a server error
     // through ErrorBaseDatos, any other as a plain message.
     void MostrarError(const std::exception& e);
+    // After the message of a lost connection: asks whether to connect again,
+    // and does so (again while the user says yes and it fails).
+    void OfrecerReconexion();
+    // Opens the administrator database again with the password in use, after
+    // letting the dead connections go, and reopens the datasets that were
+    // open on the records they showed. Edits that were not posted are lost:
+    // the user is told. False, with the error shown, when it cannot connect.
+    bool Reconectar();
     // Copies the template database for a new company's year to Ruta.
     Resultado Alta(const std::string& Ejercicio);
     // Moves the file Ruta to the trash.

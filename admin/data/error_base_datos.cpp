@@ -78,6 +78,10 @@ MensajeErrorBaseDatos ErrorBaseDatos(const std::vector<std::int64_t>& codigos,
 }
 
 MensajeErrorBaseDatos ErrorBaseDatos(std::int64_t codigo, std::string_view mensajeServidor) {
+    // A failed read or write on the network and an attachment shut down
+    // are a lost connection too.
+    if (codigo == 335544726 || codigo == 335544727 || codigo == 335544856)
+        codigo = 335544741;
     for (const auto& e : kTabla) {
         if (e.codigo == codigo) {
             return {e.corto, e.detalles, codigo == kClaveIncorrecta, codigo == kConexionPerdida};

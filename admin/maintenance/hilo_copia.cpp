@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include "platform/system/senales_terminacion.h"
+
 namespace ledra {
 
 namespace {
@@ -76,6 +78,8 @@ void TThreadCopy::Ejecutar() {
     endedwitherror_ = false;
     error_.clear();
     {
+        // A termination signal stops the tool as Cancelar does.
+        auto interrupcion = SenalesTerminacion::AlInterrumpir([this] { Cancelar(); });
         QProcess p;
         p.setProgram(QString::fromStdString(programa_));
         QStringList args;
@@ -88,8 +92,12 @@ void TThreadCopy::Ejecutar() {
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         // A process group of its own, so that a cancel reaches the tool and
-        // whatever it starts, and nothing else.
-        p.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // whatever it starts, and nothing else; the termination signals that
+        // this program blocks are the tool's again.
+        p.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            SenalesTerminacion::DesbloquearEnHijo();
+        });
         p.start(QIODevice::ReadWrite);
         if (!p.waitForStarted(-1)) {
             endedwitherror_ = true;

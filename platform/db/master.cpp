@@ -18,6 +18,21 @@ Firebird::IUtil* util() {
     return master()->getUtilInterface();
 }
 
+void prepararCliente() noexcept {
+    try {
+        Status st;
+        Firebird::IProvider* proveedor = master()->getDispatcher();
+        try {
+            // An empty name: the attempt fails at once, after the one-time set-up.
+            Firebird::IAttachment* a = proveedor->attachDatabase(st.get(), "", 0, nullptr);
+            a->detach(st.get());
+        } catch (const Firebird::FbException&) {
+        }
+        proveedor->release();
+    } catch (...) {
+    }
+}
+
 Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}
 
 Status::~Status() {

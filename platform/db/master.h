@@ -11,6 +11,13 @@ namespace ledra::db {
 Firebird::IMaster* master();
 Firebird::IUtil* util();
 
+// Lets the client library do what it does once, at its first attachment
+// (successful or not): put its own handlers on SIGINT and SIGTERM, which
+// close every attachment and leave the process running. A program that
+// ends in order on those signals calls this before installing its own
+// handlers again (SenalesTerminacion). Never throws.
+void prepararCliente() noexcept;
+
 // A status vector of our own, disposed with the object, with the wrapper that
 // turns a failed call into Firebird::FbException. Every object that calls the
 // client library owns one.

@@ -1,5 +1,7 @@
 #include "platform/system/procesos.h"
 
+#include "platform/system/senales_terminacion.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -79,6 +81,7 @@ ResultadoEjecucion ShellExecute_AndWait(const std::string& FileName, const std::
         proceso.setWorkingDirectory(Q(RutaDirectorio));
     }
     proceso.setProcessChannelMode(QProcess::ForwardedChannels);
+    proceso.setChildProcessModifier([] { SenalesTerminacion::DesbloquearEnHijo(); });
     proceso.start(QIODevice::ReadWrite);
     if (!proceso.waitForStarted(-1)) {
         return {false, -1, proceso.errorString().toStdString()};
@@ -102,6 +105,7 @@ std::string GetDosOutput(const std::string& CommandLine, const std::string& Work
     }
     proceso.setProcessChannelMode(QProcess::MergedChannels);
     proceso.setInputChannelMode(QProcess::ForwardedInputChannel);
+    proceso.setChildProcessModifier([] { SenalesTerminacion::DesbloquearEnHijo(); });
     proceso.start(QIODevice::ReadOnly);
     if (!proceso.waitForStarted(-1)) {
         return {};

@@ -38,6 +38,15 @@ TEST(ErrorBaseDatos, KnownCodesHaveFixedTexts) {
         EXPECT_EQ(m.detalles, c.detalles) << c.codigo;
         EXPECT_EQ(m.repetirLogin, c.repetirLogin) << c.codigo;
     }
+    // A failed network read or write and an attachment shut down read as the
+    // lost connection.
+    for (std::int64_t codigo : {335544726, 335544727, 335544856}) {
+        const auto m = ErrorBaseDatos(codigo, "connection shutdown");
+        const auto& c = casos[5];
+        EXPECT_EQ(m.corto, c.corto) << codigo;
+        EXPECT_EQ(m.detalles, c.detalles) << codigo;
+        EXPECT_FALSE(m.repetirLogin) << codigo;
+    }
 }
 
 TEST(ErrorBaseDatos, OtherCodesShowUpperCaseHexAndTheServersText) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "platform/system/senales_terminacion.h"
+
 namespace ledra {
 
 bool LanzadorQt::iniciar(const std::string& programa, const std::vector<std::string>& argumentos,
@@ -16,6 +18,8 @@ bool LanzadorQt::iniciar(const std::string& programa, const std::vector<std::str
     QStringList args;
     for (const auto& a : argumentos)
         args << QString::fromStdString(a);
+    // The program gets the termination signals this one blocks.
+    SenalesTerminacion::Desbloqueo desbloqueo;
     return QProcess::startDetached(ruta, args, QString::fromStdString(carpeta));
 }
 

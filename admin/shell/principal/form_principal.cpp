@@ -26,6 +26,7 @@
 #include "admin/users/datos_usuarios.h"
 #include "admin/users/panel_usuarios.h"
 #include "components/interaccion.h"
+#include "platform/system/senales_terminacion.h"
 
 namespace ledra {
 
@@ -290,6 +291,7 @@ void TFormPrincipal::BotonConsolaServiciosClick() {
         env.insert("ISC_USER", QString::fromStdString(sesion.Usuario));
         env.insert("ISC_PASSWORD", QString::fromStdString(sesion.Clave));
         p.setProcessEnvironment(env);
+        SenalesTerminacion::Desbloqueo desbloqueo;
         if (!p.startDetached())
             ui_.Aviso("Consola Servicios", "No se pudo iniciar la consola de servicios " +
                                                programa.toStdString() + ":\n" +

@@ -14,10 +14,13 @@
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "admin/shell/interaccion/interaccion_qt.h"
 #include "admin/shell/interaccion/lanzador_qt.h"
+#include "admin/shell/principal/fin_ordenado.h"
 #include "admin/shell/principal/form_login.h"
 #include "admin/shell/principal/form_principal.h"
 #include "admin/shell/principal/linea_ordenes.h"
+#include "platform/db/master.h"
 #include "platform/system/registro.h"
+#include "platform/system/senales_terminacion.h"
 
 namespace fs = std::filesystem;
 using namespace ledra;
@@ -44,6 +47,8 @@ fs::path carpetaDelPrograma(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else, and put back after the database client's own.
+    SenalesTerminacion senales(db::prepararCliente);
     std::vector<std::string> args(argv + 1, argv + argc);
     ModoArranque modo = LeerLineaOrdenes(
         args,
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("AdministradorLedra7_XE");
     InstalarIdiomaEspanol(app);
+    FinOrdenado fin(senales, modo.desatendido);
 
     fs::path carpeta;
     if (!modo.instalacion.empty())
@@ -114,7 +120,7 @@ int main(int argc, char** argv) {
     ventanas.setPrincipal(&principal);
     datos.TerminarPrograma = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     if (!principal.Crear() || datos.ProgramaTerminado())
-        return 1;
+        return fin.Estado(1);
 
     QObject::connect(&principal, &TFormPrincipal::terminar, &principal, [&principal] {
         QTimer::singleShot(0, &principal, [&principal] {
@@ -123,7 +129,8 @@ int main(int argc, char** argv) {
         });
     });
     principal.showMaximized();
-    int rc = app.exec();
+    int rc = fin.Pedido() ? 0 : app.exec();
+    fin.AntesDeCerrar(datos);
     principal.close();
-    return rc != 0 ? rc : principal.arranque().CodigoSalida();
+    return fin.Estado(rc != 0 ? rc : principal.arranque().CodigoSalida());
 }
