@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kUso =
     "usage: Ledra7_Service [--config FILE] [--install-dir DIR] [--bind ADDR] [--port N]\n"
     "                      [--max-message BYTES] [--max-sessions N] [--idle-timeout SECONDS]\n"
+    "                      [--login-timeout SECONDS] [--message-timeout SECONDS]\n"
+    "                      [--request-timeout SECONDS] [--message-memory BYTES] [--workers N]\n"
     "                      [--key-file FILE] [--allow-local-paths] [--admin-server HOST]\n";
 
 }  // namespace

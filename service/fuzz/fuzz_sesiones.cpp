@@ -124,6 +124,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     o.hilosTrabajo = 4;
     entorno->servidor = std::make_unique<DSServer>(entorno->datos, o);
     entorno->servidor->Start();
+    // The server's threads end before the libraries unload.
+    std::atexit([] { entorno->servidor.reset(); });
     return 0;
 }
 
