@@ -468,6 +468,11 @@ bool TCopiaDeSeguridad::BotonRestaurarCopiaClick() {
 
 bool TCopiaDeSeguridad::Restaurar() {
     Interaccion& ui = datos_.interaccion();
+    if (BaseDeDatos.empty()) {
+        ui.AvisoError("Error", "Error ", "No se ha indicado la base de datos que se restaura.",
+                      false);
+        return false;
+    }
     EstadoBase estado = ComprobarConectados();
     if (estado == EstadoBase::Ocupada)
         return false;
@@ -504,8 +509,15 @@ bool TCopiaDeSeguridad::Restaurar() {
                           false);
             return false;
         case EstadoSuma::SinSuma:
-            if (!VerMensajesSN ||
-                !ui.ConfirmarProceso("Restaurar Copia Seguridad",
+            if (!VerMensajesSN) {
+                ui.AvisoError("Error", "Error ",
+                              "La copia de seguridad " + GuardarEn +
+                                  " no tiene suma de comprobación (SHA-256): no se restaura. La "
+                                  "base de datos no se ha tocado.",
+                              false);
+                return false;
+            }
+            if (!ui.ConfirmarProceso("Restaurar Copia Seguridad",
                                      "La copia de seguridad " + GuardarEn +
                                          " no tiene suma de comprobación (SHA-256): no se puede "
                                          "saber si ha cambiado desde que se hizo.\r\n\r\n¿Desea "
@@ -553,6 +565,7 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
     Interaccion& ui = datos_.interaccion();
     const fs::path local = RutaLocal(BaseDeDatos);
     RutaDeDestino = NombreAparcado(BaseDeDatos);
+    CopiaSegura.clear();
     const fs::path nuevo = RutaLocal(RutaDeDestino);
     // Whatever an interrupted restore left there is replaced: the
     // database itself is never under that name.
@@ -617,10 +630,12 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
         // stays as the safety copy.
         fs::rename(nuevo, local);
         borrarNuevo.activo = false;
-        SincronizarCarpeta(local.parent_path());
     } catch (const std::exception& e) {
+        // Not renamed: the database is still under its name, the link to
+        // it is not needed.
         if (!CopiaSegura.empty() && fs::exists(local, ec))
             BorrarSinError(CopiaSegura);
+        CopiaSegura.clear();
         if (existe && baseAbre)
             volverEnLinea(BaseDeDatos);
         ui.AvisoError("Error", "Error ",
@@ -628,6 +643,11 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
                           "\r\n\r\nLa base de datos no se ha tocado.",
                       false);
         return false;
+    }
+    try {
+        SincronizarCarpeta(local.parent_path());
+    } catch (const std::exception&) {
+        // The rename is done; the system writes the folder in its time.
     }
     if (existe && baseAbre) {
         // The safety copy keeps the state of the replaced file: it opens
