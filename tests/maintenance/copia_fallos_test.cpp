@@ -218,7 +218,7 @@ TEST_F(CopiaLocal, AChangedByteIsFoundBeforeAnyRestoreAndByTheVerification) {
     auto errores = ui.notificaciones("AvisoError");
     ASSERT_FALSE(errores.empty());
     EXPECT_NE(errores.back().detalle.find("ha cambiado desde que se hizo"), std::string::npos);
-    EXPECT_TRUE(ventana.titulos.empty());
+    EXPECT_EQ(test::ficheros(carpeta).size(), 4u);  // nothing built from it stays
     EXPECT_EQ(inodo(bd), fichero);
     EXPECT_EQ(test::huella(bd, kEmbebido), antes);
     auto mala = VerificarCopia(copia.IbManager, gbk, kEmbebido);
