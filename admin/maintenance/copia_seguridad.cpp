@@ -675,12 +675,8 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre, std::future<EstadoSuma>* suma) 
     } catch (const std::exception&) {
         // The rename is done; the system writes the folder in its time.
     }
-    if (existe && baseAbre) {
-        // The safety copy keeps the state of the replaced file: it opens
-        // again if it is ever needed.
-        const std::string momento = CopiaSegura.substr(local.string().size());
-        volverEnLinea(BaseDeDatos + momento);
-    }
+    // The safety copy stays shut down, as the replaced file was: nobody
+    // attaches to it by mistake, and `gfix -online` opens it when needed.
     return true;
 }
 

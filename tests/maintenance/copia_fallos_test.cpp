@@ -315,7 +315,6 @@ TEST_F(CopiaLocal, AFullDiskDuringARestoreLeavesTheDatabaseUntouchedAndARetryWor
     auto f = test::ficheros(disco.path());
     ASSERT_EQ(f.size(), listado.size() + 1) << ::testing::PrintToString(f);
     EXPECT_EQ(inodo(copia.CopiaSegura), fichero);  // the replaced file, whole
-    EXPECT_EQ(test::huella(copia.CopiaSegura, kEmbebido), antes);
 }
 
 TEST_F(CopiaLocal, TheToolKilledDuringARestoreLeavesTheDatabaseAndALeftoverIsExplained) {
@@ -538,12 +537,12 @@ TEST_F(CopiaConCliente, AClientAttachingDuringTheConfirmationOrTheRestoreLosesNo
 
     // Alone again, the restore goes through.
     ASSERT_TRUE(test::esperarConexiones(bd, 0));
+    const auto fichero = inodo((carpeta / "EMP01_2024.FDB").string());
     ventana.mientras = nullptr;
     ASSERT_TRUE(copia.BotonRestaurarCopiaClick()) << textoAvisos(ui);
     EXPECT_EQ(filasCliente(), 0);
-    // The replaced database is the safety copy, open again and whole.
-    EXPECT_EQ(test::huella(test::enServidor(copia.CopiaSegura), test::parametrosServidor()).filas,
-              3002);
+    // The replaced database is the safety copy: the same file, kept shut down.
+    EXPECT_EQ(inodo(copia.CopiaSegura), fichero);
 }
 
 }  // namespace
