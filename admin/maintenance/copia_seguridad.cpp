@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -69,6 +70,20 @@ bool BaseRota(const db::Error& e) {
         if (e.hasCode(c))
             return true;
     return false;
+}
+
+// Opens the database at ubicacion and reads its catalogue once; throws
+// db::Error when it does not open as a database.
+void AbreComoBase(const std::string& ubicacion, const std::vector<std::string>& params) {
+    db::Database bd(ubicacion, params);
+    bd.open();
+    db::Transaction tr(bd, {"read", "read_committed", "rec_version", "nowait"});
+    db::Statement q(bd, tr, "SELECT COUNT(*) FROM RDB$RELATIONS");
+    q.openCursor();
+    q.fetch();
+    q.closeCursor();
+    tr.commit();
+    bd.close();
 }
 
 std::string TextoFilasDistintas(const ConteoFilas& esperadas, const ConteoFilas& halladas) {
@@ -379,12 +394,16 @@ bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
     IbManager.Filename = BaseDeDatos;
     IbManager.Destination = temporal.string();
     bool ok = false;
+    // The checksum follows the file while the tool writes it.
+    Sha256Creciente calculo(temporal);
     try {
         ok = IbManager.Backup(false, true);
     } catch (...) {
+        calculo.Terminar();
         BorrarSinError(temporal);
         throw;
     }
+    calculo.Terminar();
     IbManager.Destination = GuardarEn;
     if (!ok) {
         // On a full disk gbak only asks for another volume: the reason is
@@ -400,7 +419,7 @@ bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
     }
     try {
         const ConteoFilas filas = FilasEscritas(IbManager.UltimaSalida());
-        const std::string suma = Sha256Fichero(temporal);
+        const std::string suma = calculo.Resultado();
         CopiarPermisos(local, temporal);
         Sincronizar(temporal);
         // The old sidecars go first: an interruption then leaves a backup
@@ -468,6 +487,11 @@ bool TCopiaDeSeguridad::BotonRestaurarCopiaClick() {
 
 bool TCopiaDeSeguridad::Restaurar() {
     Interaccion& ui = datos_.interaccion();
+    if (BaseDeDatos.empty()) {
+        ui.AvisoError("Error", "Error ", "No se ha indicado la base de datos que se restaura.",
+                      false);
+        return false;
+    }
     EstadoBase estado = ComprobarConectados();
     if (estado == EstadoBase::Ocupada)
         return false;
@@ -492,27 +516,25 @@ bool TCopiaDeSeguridad::Restaurar() {
         ui.AvisoError("Error", "Error ", *motivo, false);
         return false;
     }
-    switch (ComprobarSuma(GuardarEn)) {
-        case EstadoSuma::Correcta:
-            break;
-        case EstadoSuma::Distinta:
+    // The checksum is compared while the tool rebuilds the database
+    // beside it; nothing is replaced unless it matches.
+    const bool conSuma = fs::exists(FicheroSuma(GuardarEn));
+    if (!conSuma) {
+        if (!VerMensajesSN) {
             ui.AvisoError("Error", "Error ",
                           "La copia de seguridad " + GuardarEn +
-                              " ha cambiado desde que se hizo: su suma de comprobación (SHA-256) "
-                              "no coincide.\r\n\r\nNo se restaura. La base de datos no se ha "
-                              "tocado.",
+                              " no tiene suma de comprobación (SHA-256): no se restaura. La "
+                              "base de datos no se ha tocado.",
                           false);
             return false;
-        case EstadoSuma::SinSuma:
-            if (!VerMensajesSN ||
-                !ui.ConfirmarProceso("Restaurar Copia Seguridad",
-                                     "La copia de seguridad " + GuardarEn +
-                                         " no tiene suma de comprobación (SHA-256): no se puede "
-                                         "saber si ha cambiado desde que se hizo.\r\n\r\n¿Desea "
-                                         "restaurarla igualmente?",
-                                     0))
-                return false;
-            break;
+        }
+        if (!ui.ConfirmarProceso("Restaurar Copia Seguridad",
+                                 "La copia de seguridad " + GuardarEn +
+                                     " no tiene suma de comprobación (SHA-256): no se puede "
+                                     "saber si ha cambiado desde que se hizo.\r\n\r\n¿Desea "
+                                     "restaurarla igualmente?",
+                                 0))
+            return false;
     }
     const std::string local = RutaLocal(BaseDeDatos);
     if (auto restos = RestosDeRestauracion(BaseDeDatos, local); restos && !fs::exists(local)) {
@@ -536,7 +558,10 @@ bool TCopiaDeSeguridad::Restaurar() {
     if (cerrarAdministrador)
         datos_.CerrarBDAdministracionN7();
 
-    const bool ok = Sustituir(estado != EstadoBase::NoAbre);
+    std::future<EstadoSuma> suma;
+    if (conSuma)
+        suma = std::async(std::launch::async, [g = GuardarEn] { return ComprobarSuma(g); });
+    const bool ok = Sustituir(estado != EstadoBase::NoAbre, conSuma ? &suma : nullptr);
 
     if (datos_.BDAdministrador.isOpen()) {
         if (ok)
@@ -549,10 +574,11 @@ bool TCopiaDeSeguridad::Restaurar() {
     return ok;
 }
 
-bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
+bool TCopiaDeSeguridad::Sustituir(bool baseAbre, std::future<EstadoSuma>* suma) {
     Interaccion& ui = datos_.interaccion();
     const fs::path local = RutaLocal(BaseDeDatos);
     RutaDeDestino = NombreAparcado(BaseDeDatos);
+    CopiaSegura.clear();
     const fs::path nuevo = RutaLocal(RutaDeDestino);
     // Whatever an interrupted restore left there is replaced: the
     // database itself is never under that name.
@@ -568,18 +594,31 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
 
     IbManager.Filename = RutaDeDestino;
     IbManager.Destination = GuardarEn;
-    if (!IbManager.RestoreNuevo(true)) {
+    const bool restaurada = IbManager.RestoreNuevo(true);
+    if (suma && suma->get() != EstadoSuma::Correcta) {
+        ui.AvisoError("Error", "Error ",
+                      "La copia de seguridad " + GuardarEn +
+                          " ha cambiado desde que se hizo: su suma de comprobación (SHA-256) "
+                          "no coincide.\r\n\r\nNo se restaura. La base de datos no se ha "
+                          "tocado.",
+                      false);
+        return false;
+    }
+    if (!restaurada) {
         ErrorHerramienta(kErrorRestauracion);
         return false;
     }
-    // The new file must hold every row the backup holds.
-    const std::optional<ConteoFilas> esperadas = LeerFilas(GuardarEn);
-    const ConteoFilas restauradas = FilasRestauradas(IbManager.UltimaSalida());
-    ConteoFilas halladas = ContarFilas(RutaDeDestino, datos_.ParametrosConexion());
-    ConteoFilas comparar = esperadas ? *esperadas : restauradas;
-    if (!esperadas)
-        std::erase_if(halladas, [](const auto& f) { return f.second == 0; });
-    if (const std::string distintas = TextoFilasDistintas(comparar, halladas); !distintas.empty()) {
+    // The new file opens, and holds every row the backup holds (as the
+    // tool counted them while restoring).
+    AbreComoBase(RutaDeDestino, datos_.ParametrosConexion());
+    ConteoFilas comparar;
+    if (const std::optional<ConteoFilas> esperadas = LeerFilas(GuardarEn))
+        for (const auto& [tabla, n] : *esperadas)
+            if (n != 0)
+                comparar[tabla] = n;
+    const ConteoFilas halladas = FilasRestauradas(IbManager.UltimaSalida());
+    if (const std::string distintas = TextoFilasDistintas(comparar, halladas);
+        LeerFilas(GuardarEn) && !distintas.empty()) {
         ui.AvisoError("Error", "Error ",
                       std::string(kErrorRestauracion) +
                           "\r\n\r\nLas filas restauradas no coinciden con las de la copia:\r\n" +
@@ -617,10 +656,12 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
         // stays as the safety copy.
         fs::rename(nuevo, local);
         borrarNuevo.activo = false;
-        SincronizarCarpeta(local.parent_path());
     } catch (const std::exception& e) {
+        // Not renamed: the database is still under its name, the link to
+        // it is not needed.
         if (!CopiaSegura.empty() && fs::exists(local, ec))
             BorrarSinError(CopiaSegura);
+        CopiaSegura.clear();
         if (existe && baseAbre)
             volverEnLinea(BaseDeDatos);
         ui.AvisoError("Error", "Error ",
@@ -629,12 +670,13 @@ bool TCopiaDeSeguridad::Sustituir(bool baseAbre) {
                       false);
         return false;
     }
-    if (existe && baseAbre) {
-        // The safety copy keeps the state of the replaced file: it opens
-        // again if it is ever needed.
-        const std::string momento = CopiaSegura.substr(local.string().size());
-        volverEnLinea(BaseDeDatos + momento);
+    try {
+        SincronizarCarpeta(local.parent_path());
+    } catch (const std::exception&) {
+        // The rename is done; the system writes the folder in its time.
     }
+    // The safety copy stays shut down, as the replaced file was: nobody
+    // attaches to it by mistake, and `gfix -online` opens it when needed.
     return true;
 }
 

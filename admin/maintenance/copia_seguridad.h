@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ class TCopiaDeSeguridad {
     enum class EstadoBase { Libre, Ocupada, NoAbre };
     EstadoBase ComprobarConectados();
     bool Restaurar();
-    bool Sustituir(bool comprobarUsuarios);
+    bool Sustituir(bool baseAbre, std::future<EstadoSuma>* suma);
     void ErrorHerramienta(const std::string& textoParte);
     void MarcarModificacion();
     std::string NombreEjercicio() const;

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -129,6 +132,83 @@ std::string Sha256Fichero(const fs::path& fichero) {
     std::string hex = Hex(gcry_md_read(md, GCRY_MD_SHA256), 32);
     gcry_md_close(md);
     return hex;
+}
+
+struct Sha256Creciente::Estado {
+    fs::path fichero;
+    std::atomic<bool> fin{false};
+    std::thread hilo;
+    std::string hex;
+    std::exception_ptr error;
+};
+
+Sha256Creciente::Sha256Creciente(fs::path fichero) : e_(std::make_unique<Estado>()) {
+    e_->fichero = std::move(fichero);
+    e_->hilo = std::thread([e = e_.get()] {
+        try {
+            IniciarGcrypt();
+            // The writer creates the file: wait for it (or for the end).
+            int fd = -1;
+            while (fd < 0) {
+                const bool acabado = e->fin;
+                fd = ::open(e->fichero.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) {
+                    if (acabado)
+                        FalloSistema("no se puede abrir", e->fichero);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+            gcry_md_hd_t md = nullptr;
+            if (gcry_md_open(&md, GCRY_MD_SHA256, 0) != 0) {
+                ::close(fd);
+                throw std::runtime_error("SHA-256 no disponible");
+            }
+            std::vector<char> bloque(1 << 20);
+            for (;;) {
+                const bool acabado = e->fin;
+                ssize_t n = ::read(fd, bloque.data(), bloque.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    gcry_md_close(md);
+                    ::close(fd);
+                    FalloSistema("no se puede leer", e->fichero);
+                }
+                if (n > 0) {
+                    gcry_md_write(md, bloque.data(), static_cast<std::size_t>(n));
+                    continue;
+                }
+                // At the end of what is written so far.
+                if (acabado)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            e->hex = Hex(gcry_md_read(md, GCRY_MD_SHA256), 32);
+            gcry_md_close(md);
+            ::close(fd);
+        } catch (...) {
+            e->error = std::current_exception();
+        }
+    });
+}
+
+Sha256Creciente::~Sha256Creciente() {
+    e_->fin = true;
+    if (e_->hilo.joinable())
+        e_->hilo.join();
+}
+
+void Sha256Creciente::Terminar() {
+    e_->fin = true;
+}
+
+std::string Sha256Creciente::Resultado() {
+    e_->fin = true;
+    if (e_->hilo.joinable())
+        e_->hilo.join();
+    if (e_->error)
+        std::rethrow_exception(e_->error);
+    return e_->hex;
 }
 
 fs::path FicheroSuma(const fs::path& backup) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,26 @@ namespace ledra {
 
 // SHA-256 of a file's contents, in lower-case hex.
 std::string Sha256Fichero(const std::filesystem::path& fichero);
+
+// SHA-256 of a file that another process is still writing from start to
+// end (never rewriting what it wrote): the hash follows the file as it
+// grows, so that it is ready almost when the writer ends. Terminar() is
+// called once the writer has ended; Resultado() then reads what is left
+// and gives the hex digest.
+class Sha256Creciente {
+  public:
+    explicit Sha256Creciente(std::filesystem::path fichero);
+    ~Sha256Creciente();
+    Sha256Creciente(const Sha256Creciente&) = delete;
+    Sha256Creciente& operator=(const Sha256Creciente&) = delete;
+    void Terminar();
+    // Throws std::system_error when the file could not be read.
+    std::string Resultado();
+
+  private:
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+};
 
 // The sidecar holding a backup's checksum, in the format of sha256sum
 // ("HEX  NAME"), so that `sha256sum -c` checks it too: backup + ".sha256".

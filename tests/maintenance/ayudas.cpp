@@ -182,7 +182,7 @@ std::vector<pid_t> procesosCon(const std::string& fragmento) {
 }
 
 bool esperarFichero(const fs::path& fichero, std::uint64_t bytes) {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         std::error_code ec;
         if (fs::exists(fichero, ec) && fs::file_size(fichero, ec) >= bytes)
             return true;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -217,7 +218,7 @@ TEST_F(CopiaLocal, AChangedByteIsFoundBeforeAnyRestoreAndByTheVerification) {
     auto errores = ui.notificaciones("AvisoError");
     ASSERT_FALSE(errores.empty());
     EXPECT_NE(errores.back().detalle.find("ha cambiado desde que se hizo"), std::string::npos);
-    EXPECT_TRUE(ventana.titulos.empty());
+    EXPECT_EQ(test::ficheros(carpeta).size(), 4u);  // nothing built from it stays
     EXPECT_EQ(inodo(bd), fichero);
     EXPECT_EQ(test::huella(bd, kEmbebido), antes);
     auto mala = VerificarCopia(copia.IbManager, gbk, kEmbebido);
@@ -314,7 +315,6 @@ TEST_F(CopiaLocal, AFullDiskDuringARestoreLeavesTheDatabaseUntouchedAndARetryWor
     auto f = test::ficheros(disco.path());
     ASSERT_EQ(f.size(), listado.size() + 1) << ::testing::PrintToString(f);
     EXPECT_EQ(inodo(copia.CopiaSegura), fichero);  // the replaced file, whole
-    EXPECT_EQ(test::huella(copia.CopiaSegura, kEmbebido), antes);
 }
 
 TEST_F(CopiaLocal, TheToolKilledDuringARestoreLeavesTheDatabaseAndALeftoverIsExplained) {
@@ -359,6 +359,55 @@ TEST_F(CopiaLocal, TheToolKilledDuringARestoreLeavesTheDatabaseAndALeftoverIsExp
     EXPECT_NE(ui.notificaciones("AvisoError").back().detalle.find("No lo borre"),
               std::string::npos);
     EXPECT_EQ(fs::file_size(aparcado()), 1000u);
+}
+
+// Run by the next test in a process of its own, which kills it while the
+// tool rebuilds the database.
+TEST(RestauracionHija, RestoresTheGivenDatabase) {
+    const char* base = std::getenv("LEDRA_HIJO_RESTAURAR");
+    if (!base)
+        GTEST_SKIP() << "run only by the killed-program test";
+    test::TempDir dir;
+    Registro registro(dir.path() / "registro.ini");
+    InteraccionGuion ui;
+    TDatos datos(ui, registro, dir.path());
+    TCopiaDeSeguridad copia(datos);
+    copia.BaseDeDatos = base;
+    copia.GuardarEn = NombreBackupCopia(base);
+    copia.BotonRestaurarCopiaClick();
+}
+
+TEST_F(CopiaLocal, TheProgramKilledDuringARestoreLeavesTheDatabaseAndTheNextRestoreWorks) {
+    crear(50000, 400);
+    ASSERT_TRUE(copia.BotonCrearCopiaClick());
+    borrarFilas(bd, kEmbebido);
+    const auto antes = test::huella(bd, kEmbebido);
+    const auto fichero = inodo(bd);
+
+    QProcess hijo;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("LEDRA_HIJO_RESTAURAR", QString::fromStdString(bd));
+    hijo.setProcessEnvironment(env);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RestauracionHija.*"});
+    ASSERT_TRUE(hijo.waitForStarted());
+    const bool empezado = test::esperarFichero(aparcado(), 1024 * 1024);
+    // The program and the tool it started go at once.
+    ::kill(static_cast<pid_t>(hijo.processId()), SIGKILL);
+    matar(aparcado());
+    hijo.waitForFinished();
+    ASSERT_TRUE(empezado) << hijo.readAll().toStdString();
+
+    EXPECT_EQ(inodo(bd), fichero);
+    EXPECT_EQ(test::huella(bd, kEmbebido), antes);
+    ui.olvidar();
+    copia.FormShow();
+    ASSERT_EQ(ui.notificaciones("Aviso").size(), 1u) << textoAvisos(ui);
+    EXPECT_EQ(ui.notificaciones("Aviso")[0].texto, "Restauración interrumpida");
+    copia.VerMensajesSN = false;
+    ASSERT_TRUE(copia.BotonRestaurarCopiaClick()) << textoAvisos(ui);
+    EXPECT_EQ(test::huella(bd, kEmbebido), original);
+    EXPECT_FALSE(fs::exists(aparcado()));
 }
 
 TEST_F(CopiaLocal, AMissingOrBrokenDatabaseIsRestoredFromItsBackup) {
@@ -488,12 +537,12 @@ TEST_F(CopiaConCliente, AClientAttachingDuringTheConfirmationOrTheRestoreLosesNo
 
     // Alone again, the restore goes through.
     ASSERT_TRUE(test::esperarConexiones(bd, 0));
+    const auto fichero = inodo((carpeta / "EMP01_2024.FDB").string());
     ventana.mientras = nullptr;
     ASSERT_TRUE(copia.BotonRestaurarCopiaClick()) << textoAvisos(ui);
     EXPECT_EQ(filasCliente(), 0);
-    // The replaced database is the safety copy, open again and whole.
-    EXPECT_EQ(test::huella(test::enServidor(copia.CopiaSegura), test::parametrosServidor()).filas,
-              3002);
+    // The replaced database is the safety copy: the same file, kept shut down.
+    EXPECT_EQ(inodo(copia.CopiaSegura), fichero);
 }
 
 }  // namespace

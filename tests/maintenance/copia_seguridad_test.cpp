@@ -110,7 +110,8 @@ TEST_F(CopiaServidor, BackupAndRestoreInPlaceKeepEveryRowAndLeaveTheSafetyCopy) 
     EXPECT_EQ(f[2], "EMP01_2024.gbk");
     EXPECT_EQ(f[3], "EMP01_2024.gbk.filas");
     EXPECT_EQ(f[4], "EMP01_2024.gbk.sha256");
-    EXPECT_EQ(modoCierre(test::enServidor(carpeta / f[1])), 0);  // the safety copy opens
+    // The safety copy is the replaced file, kept shut down.
+    EXPECT_THROW(modoCierre(test::enServidor(carpeta / f[1])), db::Error);
     EXPECT_EQ(copia.RutaDeDestino, test::enServidor(carpeta / "EMP01_2024_BACKUP.FDB"));
     EXPECT_TRUE(ui.notificaciones("AvisoError").empty());
 }

@@ -34,6 +34,7 @@ TEST(OrdenesIB, EachOperationBuildsItsToolAndSwitchesWithPathsAsSingleArguments)
         {OrdenRestore(bk, db, TPageSize::tp1024, {"-FIX_FSS_M", "ISO8859_1"}),
          "gbak",
          {"-r", "-v", "-rep", "-p", "1024", bk, db, "-FIX_FSS_M", "ISO8859_1"}},
+        {OrdenRestoreNuevo(bk, db, TPageSize::tp8192), "gbak", {"-c", "-v", "-p", "8192", bk, db}},
         {OrdenRepair(db, true), "gfix", {"-v", "-full", "-ignore", db}},
         {OrdenRepair(db, false), "gfix", {"-v", "-full", db}},
         {OrdenSweepInterval(db, 20000), "gfix", {"-h", "20000", db}},
@@ -43,6 +44,7 @@ TEST(OrdenesIB, EachOperationBuildsItsToolAndSwitchesWithPathsAsSingleArguments)
         {OrdenSweep(db), "gfix", {"-sweep", db}},
         {OrdenShutDown(db, true), "gfix", {"-shut", "-attach", "1", db}},
         {OrdenShutDown(db, false), "gfix", {"-shut", "-force", "1", db}},
+        {OrdenShutDownTotal(db), "gfix", {"-shut", "full", "-attach", "1", db}},
         {OrdenDeleteUser(db, "ANA"), "gsec", {"-database", db}},
     };
     for (const auto& c : casos) {
