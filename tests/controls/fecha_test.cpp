@@ -149,6 +149,8 @@ TEST(SelectorFecha, LeavingAnUnchangedPickerKeepsTheTimeOfTheField) {
     f.fecha->setFocus(Qt::TabFocusReason);
     f.otro->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(m.state(), data::DataSetState::Browse);
+    // A changed day is written while the record is being edited.
+    m.edit();
     f.fecha->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(f.fecha, "18/5/22");
     f.otro->setFocus(Qt::TabFocusReason);
