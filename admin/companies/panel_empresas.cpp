@@ -1,6 +1,5 @@
 #include "admin/companies/panel_empresas.h"
 
-#include <QComboBox>
 #include <QCursor>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -12,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "admin/data/datos.h"
@@ -25,6 +26,7 @@
 #include "components/controls/modelo_dataset.h"
 #include "components/controls/navegador_registros.h"
 #include "components/interaccion.h"
+#include "components/lookup/kv_db_edit_lookup.h"
 
 namespace ledra {
 
@@ -100,8 +102,21 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     modificacion->setSoloLectura(true);
     auto* observaciones = new TkvDBEdit(registro);
     observaciones->setObjectName("kvDBEditObservaciones");
-    ejercicioActivo_ = new QComboBox(registro);
+    ejercicioActivo_ = new TkvDBEditLookup(registro);
     ejercicioActivo_->setObjectName("kvDBEditLookupEjercicio");
+    ejercicioActivo_->setInteraccion(ui);
+    ejercicioActivo_->setSQL({"SELECT J.EJERCICIO,", "  J.NOMBRE, J.IDEJERCICIOS, J.RUTA",
+                              "FROM EJERCICIOS J", "WHERE J.ID_EMPRESAS = :ParEmpresa",
+                              "ORDER BY J.EJERCICIO"});
+    ejercicioActivo_->OrigenFormatoCampos = {"J.EJERCICIO", "J.NOMBRE"};
+    ejercicioActivo_->FormatoCampos = {"EJERCICIO@7@Ejercicio", "NOMBRE@35@Nombre"};
+    ejercicioActivo_->Ventana_Scan_Grande = false;
+    ejercicioActivo_->setMaximumWidth(110);
+    nombreEjercicio_ = new QLabel(registro);
+    nombreEjercicio_->setObjectName("LabelNombreEjercicio");
+    auto* activo = new QHBoxLayout;
+    activo->addWidget(ejercicioActivo_);
+    activo->addWidget(nombreEjercicio_, 1);
     auto* consolidada = new TkvDBCheckBox("  Marcar si es Empresa Consolidada.", registro);
     consolidada->setObjectName("CheckConsolidada");
     f->addWidget(new QLabel("Código", registro), 0, 0);
@@ -113,7 +128,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     f->addWidget(new QLabel("F. Modificación", registro), 1, 2);
     f->addWidget(modificacion, 1, 3);
     f->addWidget(new QLabel("Ejercicio Activo", registro), 2, 0);
-    f->addWidget(ejercicioActivo_, 2, 1);
+    f->addLayout(activo, 2, 1);
     f->addWidget(consolidada, 2, 3);
     f->addWidget(new QLabel("Observaciones", registro), 3, 0);
     f->addWidget(observaciones, 3, 1, 1, 3);
@@ -190,7 +205,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     logica_.MostrarConsolidar = [this](bool v) { Boton("kvBotonConsolidar")->setVisible(v); };
     logica_.MostrarRutaGD = [this](const std::string& ruta) {
         labelGD_->setText(QString::fromStdString(ruta));
-        llenarEjercicioActivo();
+        mostrarEjercicioActivo();
     };
     logica_.EjercicioCambiado = [this] {
         if (vistas_->currentIndex() == 1 && datos_.qAccesoUsuarios.active())
@@ -230,16 +245,24 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
             [this] { proteger([this] { logica_.wwNavButtonEliminarClick(); }); });
     connect(Boton("kvBotonAccesos"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonAccesosClick);
-    connect(ejercicioActivo_, &QComboBox::activated, this, [this](int i) {
-        if (llenando_)
+    ejercicioActivo_->OnConfirmarCambios = [this] {
+        proteger([this] {
+            auto& r = ejercicioActivo_->DataSetResultado();
+            elegirEjercicioActivo(static_cast<int>(r.fieldByName("IDEJERCICIOS").asInteger()),
+                                  r.fieldByName("EJERCICIO").asString(),
+                                  r.fieldByName("RUTA").asString());
+        });
+    };
+    connect(ejercicioActivo_, &QLineEdit::editingFinished, this, [this] {
+        if (ejercicioActivo_->text().isEmpty()) {
+            proteger([this] { elegirEjercicioActivo(0, {}, {}); });
             return;
-        proteger([&] {
-            auto d = ejercicioActivo_->itemData(i).toList();
-            if (!logica_.ElegirEjercicioActivo(d.value(0).toInt(),
-                                               d.value(1).toString().toStdString(),
-                                               d.value(2).toString().toStdString()))
-                llenarEjercicioActivo();  // back to the stored year
-            fuenteEmpresas_->notificar();
+        }
+        // The edit looks the code up after this signal; once it has, a code
+        // no year has gives way to the stored year again.
+        QTimer::singleShot(0, this, [this] {
+            if (!ejercicioActivo_->hasFocus())
+                proteger([this] { mostrarEjercicioActivo(); });
         });
     });
     connect(fuenteEmpresas_.get(), &FuenteDatos::estadoCambiado, this,
@@ -252,6 +275,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
 void TPanelEmpresas::actualizarNavegador() {
     const bool editando = datos_.tEmpresas.editing() || datos_.tEjercicios.editing();
     EstadoNavegadorRegistros(*this, editando);
+    habilitarEjercicioActivo(datos_.tEmpresas.editing());
     Boton("wwNavButtonInsertar")->setEnabled(!editando && static_cast<bool>(crearEmpresa_));
 }
 
@@ -274,35 +298,62 @@ void TPanelEmpresas::setCrearEmpresa(std::function<int()> crear) {
     actualizarNavegador();
 }
 
-void TPanelEmpresas::llenarEjercicioActivo() {
-    llenando_ = true;
-    ejercicioActivo_->clear();
+void TPanelEmpresas::mostrarEjercicioActivo() {
     auto& e = datos_.tEmpresas;
-    if (e.active() && !e.isEmpty()) {
+    const bool hay = e.active() && !e.isEmpty();
+    if (db::Value* p = ejercicioActivo_->ParamByName("ParEmpresa"))
+        *p = hay ? e.fieldByName("IDEMPRESAS").value() : db::Value();
+    std::string codigo, nombre;
+    if (hay && !e.fieldByName("EJERCICIOACTIVO").isNull()) {
+        codigo = e.fieldByName("EJERCICIO").asString();
         db::Statement q(datos_.BDAdministrador, datos_.BDTAdministrador,
-                        "SELECT EJERCICIO, NOMBRE, IDEJERCICIOS, RUTA FROM EJERCICIOS WHERE "
-                        "ID_EMPRESAS = :ParEmpresa ORDER BY EJERCICIO");
-        q.setParam("ParEmpresa", e.fieldByName("IDEMPRESAS").value());
+                        "SELECT NOMBRE FROM EJERCICIOS WHERE IDEJERCICIOS = :ParEjercicio");
+        q.setParam("ParEjercicio", e.fieldByName("EJERCICIOACTIVO").value());
         q.openCursor();
-        const auto activo = e.fieldByName("EJERCICIOACTIVO").asInteger();
-        ejercicioActivo_->addItem("", QVariantList{0, "", ""});
-        while (q.fetch()) {
-            ejercicioActivo_->addItem(
-                QString::fromStdString(q.value(0u).asString() + "  " + q.value(1u).asString()),
-                QVariantList{static_cast<int>(q.value(2u).asInt()),
-                             QString::fromStdString(q.value(0u).asString()),
-                             QString::fromStdString(q.value(3u).asString())});
-            if (q.value(2u).asInt() == activo)
-                ejercicioActivo_->setCurrentIndex(ejercicioActivo_->count() - 1);
-        }
+        if (q.fetch())
+            nombre = q.value(0u).asString();
+        q.closeCursor();
     }
-    llenando_ = false;
+    ejercicioActivo_->MostrarTexto(codigo);
+    nombreEjercicio_->setText(QString::fromStdString(nombre));
+}
+
+void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
+                                           const std::string& Ruta) {
+    const bool elegido = logica_.ElegirEjercicioActivo(IdEjercicio, Ejercicio, Ruta);
+    mostrarEjercicioActivo();
+    if (elegido)
+        fuenteEmpresas_->notificar();
+}
+
+void TPanelEmpresas::confirmarEjercicioActivo() {
+    if (ejercicioActivo_->text().isEmpty())
+        elegirEjercicioActivo(0, {}, {});
+    else if (ejercicioActivo_->text().toStdString() !=
+             datos_.tEmpresas.fieldByName("EJERCICIO").asString())
+        ejercicioActivo_->ConfirmarCambios();
+    mostrarEjercicioActivo();
+}
+
+void TPanelEmpresas::habilitarEjercicioActivo(bool editando) {
+    if (editando == ejercicioEditable_)
+        return;
+    ejercicioEditable_ = editando;
+    // Without its database the edit opens no search and looks nothing up.
+    ejercicioActivo_->setDataBase(editando ? &datos_.BDAdministrador : nullptr,
+                                  &datos_.BDTAdministrador);
+    ejercicioActivo_->setReadOnly(!editando);
+    ejercicioActivo_->Boton()->setEnabled(editando);
+    if (!editando)
+        mostrarEjercicioActivo();
 }
 
 void TPanelEmpresas::escribirEnFoco() {
     for (auto& [enlace, control] : enlaces_)
         if (control->hasFocus())
             enlace->escribir();
+    if (ejercicioActivo_->hasFocus() && datos_.tEmpresas.editing())
+        confirmarEjercicioActivo();
 }
 
 void TPanelEmpresas::MostrarVista(int tag) {

@@ -6,7 +6,6 @@
 
 #include "admin/companies/logica_empresas.h"
 
-class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -18,6 +17,7 @@ class EnlaceCampo;
 class FuenteDatos;
 class TAccesosUsuarios;
 class TDatos;
+class TkvDBEditLookup;
 class TkvDBGrid;
 
 // The companies work area of the main window (PanelCentral): the companies
@@ -38,7 +38,10 @@ class TPanelEmpresas : public QWidget {
     QPushButton* Boton(const char* nombre) const;
     TkvDBGrid* RejillaEmpresas() const { return rejillaEmpresas_; }
     TkvDBGrid* RejillaEjercicios() const { return rejillaEjercicios_; }
-    QComboBox* EjercicioActivo() const { return ejercicioActivo_; }
+    // The active year by its code: typed, or found with F2, F4, F5 or the
+    // button among the company's years; editable only while the company is.
+    TkvDBEditLookup* EjercicioActivo() const { return ejercicioActivo_; }
+    QLabel* NombreEjercicioActivo() const { return nombreEjercicio_; }
     QLabel* LabelGDRutaEmpresa() const { return labelGD_; }
     QMenu* MenuOrden() const { return menuOrden_; }
 
@@ -54,7 +57,15 @@ class TPanelEmpresas : public QWidget {
 
   private:
     QPushButton* boton(const QString& texto, const char* nombre, const QString& pista = {});
-    void llenarEjercicioActivo();
+    // The stored active year of the current company, and the company whose
+    // years the lookup offers.
+    void mostrarEjercicioActivo();
+    void elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
+                               const std::string& Ruta);
+    // The text left in the lookup: empty is no active year, a code is
+    // looked up (a code no year has changes nothing).
+    void confirmarEjercicioActivo();
+    void habilitarEjercicioActivo(bool editando);
     // The navigator's buttons for the state of the company row.
     void actualizarNavegador();
     template <class F>
@@ -72,10 +83,11 @@ class TPanelEmpresas : public QWidget {
     QStackedWidget* vistas_ = nullptr;
     TkvDBGrid* rejillaEmpresas_ = nullptr;
     TkvDBGrid* rejillaEjercicios_ = nullptr;
-    QComboBox* ejercicioActivo_ = nullptr;
+    TkvDBEditLookup* ejercicioActivo_ = nullptr;
+    QLabel* nombreEjercicio_ = nullptr;
     QLabel* labelGD_ = nullptr;
     QMenu* menuOrden_ = nullptr;
-    bool llenando_ = false;
+    bool ejercicioEditable_ = true;
 };
 
 }  // namespace ledra
