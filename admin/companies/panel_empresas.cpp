@@ -24,23 +24,13 @@
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
 #include "components/controls/modelo_dataset.h"
-#include "components/controls/navegador_registros.h"
 #include "components/interaccion.h"
 #include "components/lookup/kv_db_edit_lookup.h"
 
 namespace ledra {
 
-template <class F>
-void TPanelEmpresas::proteger(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        datos_.MostrarError(e);
-    }
-}
-
 TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget* parent)
-    : QWidget(parent), datos_(datos), accesos_(accesos), logica_(datos) {
+    : PanelTrabajo(datos, parent), accesos_(accesos), logica_(datos) {
     setObjectName("PanelCentral");
     // The handlers go on the datasets before the links to the controls.
     logica_.InstalarEventos();
@@ -51,19 +41,10 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 10, 12, 10);
     auto* tira = new QHBoxLayout;
-    auto* lista = boton("Lista", "kvBotonLista");
-    auto* ficha = boton("Ficha", "kvBotonFicha");
-    for (auto* b : {lista, ficha}) {
-        b->setCheckable(true);
-        b->setAutoExclusive(true);
-        tira->addWidget(b);
-    }
-    lista->setChecked(true);
+    auto* vistas = AnadirVistas(*tira);
     tira->addSpacing(12);
-    AnadirNavegadorRegistros(*tira, [this](const QString& t, const char* n, const QString& p) {
-        return boton(t, n, p);
-    });
-    Boton("wwNavButtonInsertar")->setEnabled(false);
+    AnadirNavegador(*tira, *fuenteEmpresas_);
+    Boton("wwNavButtonInsertar").setEnabled(false);
     tira->addStretch();
     auto* listado = boton("Listado B. Datos", "kvBotonListado");
     listado->setEnabled(false);
@@ -72,8 +53,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     tira->addWidget(boton("Consola Servicios", "BotonConsolaServicios"));
     l->addLayout(tira);
 
-    vistas_ = new QStackedWidget(this);
-    rejillaEmpresas_ = new TkvDBGrid(vistas_);
+    rejillaEmpresas_ = new TkvDBGrid(vistas);
     rejillaEmpresas_->setObjectName("RejillaEmpresas");
     rejillaEmpresas_->setInteraccion(ui);
     rejillaEmpresas_->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
@@ -84,9 +64,9 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     rejillaEmpresas_->setFuente(fuenteEmpresas_.get());
     rejillaEmpresas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rejillaEmpresas_->horizontalHeader()->setSectionsClickable(true);
-    vistas_->addWidget(rejillaEmpresas_);
+    vistas->addWidget(rejillaEmpresas_);
 
-    auto* registro = new QWidget(vistas_);
+    auto* registro = new QWidget(vistas);
     registro->setObjectName("FichaEmpresa");
     auto* r = new QVBoxLayout(registro);
     auto* f = new QGridLayout;
@@ -186,8 +166,8 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     labelGD_->setObjectName("LabelGDRutaEmpresa");
     r->addWidget(new QLabel("Gestión Documental", registro));
     r->addWidget(labelGD_);
-    vistas_->addWidget(registro);
-    l->addWidget(vistas_, 1);
+    vistas->addWidget(registro);
+    l->addWidget(vistas, 1);
 
     menuOrden_ = new QMenu(this);
     menuOrden_->setObjectName("MenuOrden");
@@ -202,48 +182,18 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     connect(rejillaEmpresas_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TPanelEmpresas::TituloPulsado);
 
-    logica_.MostrarConsolidar = [this](bool v) { Boton("kvBotonConsolidar")->setVisible(v); };
+    logica_.MostrarConsolidar = [this](bool v) { Boton("kvBotonConsolidar").setVisible(v); };
     logica_.MostrarRutaGD = [this](const std::string& ruta) {
         labelGD_->setText(QString::fromStdString(ruta));
         mostrarEjercicioActivo();
     };
     logica_.EjercicioCambiado = [this] {
-        if (vistas_->currentIndex() == 1 && datos_.qAccesoUsuarios.active())
+        if (Vistas()->currentIndex() == 1 && datos_.qAccesoUsuarios.active())
             proteger([this] { accesos_.ReabrirAccesoUsuarios(); });
     };
 
-    connect(lista, &QPushButton::clicked, this, [this] { MostrarVista(1); });
-    connect(ficha, &QPushButton::clicked, this, [this] { MostrarVista(2); });
     connect(rejillaEmpresas_, &QAbstractItemView::doubleClicked, this, [this] { MostrarVista(2); });
-    auto& e = datos_.tEmpresas;
-    connect(Boton("wwNavButtonPrimero"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.first(); }); });
-    connect(Boton("wwNavButtonAnterior"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.prior(); }); });
-    connect(Boton("wwNavButtonSiguiente"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.next(); }); });
-    connect(Boton("wwNavButtonUltimo"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.last(); }); });
-    connect(Boton("wwNavButtonRefrescar"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.reopen(); }); });
-    connect(Boton("wwNavButtonInsertar"), &QPushButton::clicked, this, [this] {
-        if (!crearEmpresa_)
-            return;
-        proteger([this] { logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {}); });
-    });
-    connect(Boton("wwNavButtonModificar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonModificarClick(); }); });
-    connect(Boton("wwNavButtonConfirmar"), &QPushButton::clicked, this, [this] {
-        proteger([this] {
-            escribirEnFoco();
-            logica_.wwNavButtonConfirmarClick();
-        });
-    });
-    connect(Boton("wwNavButtonCancelar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonCancelarClick(); }); });
-    connect(Boton("wwNavButtonEliminar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonEliminarClick(); }); });
-    connect(Boton("kvBotonAccesos"), &QPushButton::clicked, this,
+    connect(&Boton("kvBotonAccesos"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonAccesosClick);
     ejercicioActivo_->OnConfirmarCambios = [this] {
         proteger([this] {
@@ -265,37 +215,48 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
                 proteger([this] { mostrarEjercicioActivo(); });
         });
     });
-    connect(fuenteEmpresas_.get(), &FuenteDatos::estadoCambiado, this,
-            &TPanelEmpresas::actualizarNavegador);
     connect(fuenteEjercicios_.get(), &FuenteDatos::estadoCambiado, this,
-            &TPanelEmpresas::actualizarNavegador);
-    actualizarNavegador();
+            [this] { ActualizarEstado(); });
+    ActualizarEstado();
 }
 
-void TPanelEmpresas::actualizarNavegador() {
-    const bool editando = datos_.tEmpresas.editing() || datos_.tEjercicios.editing();
-    EstadoNavegadorRegistros(*this, editando);
+bool TPanelEmpresas::Editando() const {
+    return datos_.tEmpresas.editing() || datos_.tEjercicios.editing();
+}
+
+void TPanelEmpresas::ActualizarEstado() {
+    PanelTrabajo::ActualizarEstado();
     habilitarEjercicioActivo(datos_.tEmpresas.editing());
-    Boton("wwNavButtonInsertar")->setEnabled(!editando && static_cast<bool>(crearEmpresa_));
+    Boton("wwNavButtonInsertar").setEnabled(!Editando() && static_cast<bool>(crearEmpresa_));
 }
 
 TPanelEmpresas::~TPanelEmpresas() = default;
 
-QPushButton* TPanelEmpresas::boton(const QString& texto, const char* nombre, const QString& pista) {
-    auto* b = new QPushButton(texto, this);
-    b->setObjectName(nombre);
-    if (!pista.isEmpty())
-        b->setToolTip(pista);
-    return b;
+void TPanelEmpresas::Insertar() {
+    if (crearEmpresa_)
+        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {});
 }
 
-QPushButton* TPanelEmpresas::Boton(const char* nombre) const {
-    return findChild<QPushButton*>(nombre);
+void TPanelEmpresas::Modificar() {
+    logica_.wwNavButtonModificarClick();
+}
+
+void TPanelEmpresas::Confirmar() {
+    escribirEnFoco();
+    logica_.wwNavButtonConfirmarClick();
+}
+
+void TPanelEmpresas::Cancelar() {
+    logica_.wwNavButtonCancelarClick();
+}
+
+void TPanelEmpresas::Eliminar() {
+    logica_.wwNavButtonEliminarClick();
 }
 
 void TPanelEmpresas::setCrearEmpresa(std::function<int()> crear) {
     crearEmpresa_ = std::move(crear);
-    actualizarNavegador();
+    ActualizarEstado();
 }
 
 void TPanelEmpresas::mostrarEjercicioActivo() {
@@ -356,10 +317,8 @@ void TPanelEmpresas::escribirEnFoco() {
         confirmarEjercicioActivo();
 }
 
-void TPanelEmpresas::MostrarVista(int tag) {
-    proteger([this] { logica_.CambiarVista(); });
-    vistas_->setCurrentIndex(tag == 2 ? 1 : 0);
-    Boton(tag == 2 ? "kvBotonFicha" : "kvBotonLista")->setChecked(true);
+void TPanelEmpresas::AlCambiarVista(int) {
+    logica_.CambiarVista();
 }
 
 void TPanelEmpresas::TituloPulsado(int columna) {
@@ -378,8 +337,8 @@ void TPanelEmpresas::TituloPulsado(int columna) {
 }
 
 void TPanelEmpresas::kvBotonAccesosClick() {
-    auto* b = Boton("kvBotonAccesos");
-    b->setDown(true);
+    auto& b = Boton("kvBotonAccesos");
+    b.setDown(true);
     proteger([this] {
         if (!datos_.tEmpresas.active() || datos_.tEmpresas.isEmpty())
             return;
@@ -389,7 +348,7 @@ void TPanelEmpresas::kvBotonAccesosClick() {
         TFormAccesosUsuarios w(accesos_, datos_, this);
         w.exec();
     });
-    b->setDown(false);
+    b.setDown(false);
 }
 
 }  // namespace ledra

@@ -88,7 +88,7 @@ class PanelEmpresas : public DatosUsuariosEmbebidos {
         return j;
     }
     void pulsar(const char* boton) {
-        auto* b = panel->Boton(boton);
+        auto* b = panel->BotonSiExiste(boton);
         ASSERT_NE(b, nullptr) << boton;
         b->click();
         QApplication::processEvents();
@@ -136,12 +136,12 @@ TEST_F(PanelEmpresas, CompanyChangeOpensItsYearsOnTheActiveOne) {
     EXPECT_EQ(datos->tEjercicios.recordCount(), 2u);
     EXPECT_EQ(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger(), ejA);
     EXPECT_EQ(panel->RejillaEjercicios()->model()->rowCount(), 2);
-    EXPECT_FALSE(panel->Boton("kvBotonConsolidar")->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->Boton("kvBotonConsolidar").isVisibleTo(panel.get()));
     // Operations of later work are there but do nothing yet; the main
     // window enables and wires the ones it has (its own test).
     for (const char* b : {"kvBotonCrearEjercicio", "kvBotonImportaciones", "wwNavButtonInsertar"})
-        EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
-    EXPECT_TRUE(panel->Boton("kvBotonAccesos")->isEnabled());
+        EXPECT_FALSE(panel->Boton(b).isEnabled()) << b;
+    EXPECT_TRUE(panel->Boton("kvBotonAccesos").isEnabled());
 }
 
 TEST_F(PanelEmpresas, EditConfirmAndCancelThroughTheRecord) {
@@ -358,8 +358,8 @@ TEST_F(PanelEmpresas, TypingIntoTheRecordAndMovingAwayStoresNothing) {
     panel->findChild<QLineEdit*>("kvDBEditCodigo")->setFocus();
     for (const char* b : {"wwNavButtonPrimero", "wwNavButtonAnterior", "wwNavButtonSiguiente",
                           "wwNavButtonUltimo", "wwNavButtonRefrescar", "wwNavButtonModificar"})
-        EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
-    EXPECT_TRUE(panel->Boton("wwNavButtonConfirmar")->isEnabled());
+        EXPECT_FALSE(panel->Boton(b).isEnabled()) << b;
+    EXPECT_TRUE(panel->Boton("wwNavButtonConfirmar").isEnabled());
     // A click on another year of the grid does not leave the edited one.
     auto* anyos = panel->RejillaEjercicios();
     anyos->setCurrentIndex(anyos->model()->index(0, 0));
@@ -371,7 +371,7 @@ TEST_F(PanelEmpresas, TypingIntoTheRecordAndMovingAwayStoresNothing) {
     pulsar("wwNavButtonCancelar");
     EXPECT_FALSE(datos->tEmpresas.editing());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE LIKE '%cambiada%'"), 0);
-    EXPECT_TRUE(panel->Boton("wwNavButtonSiguiente")->isEnabled());
+    EXPECT_TRUE(panel->Boton("wwNavButtonSiguiente").isEnabled());
 }
 
 // The blank entry of the active year stores "no active year" (NULL).
@@ -411,13 +411,13 @@ TEST_F(PanelEmpresas, UsersPanelStoresOnlyWhatIsConfirmed) {
     EXPECT_TRUE(clave->isReadOnly());
     clave->setFocus();
     QTest::keyClicks(clave, "robada");
-    usuariosPanel.Boton("wwNavButtonPrimero")->click();
-    usuariosPanel.Boton("wwNavButtonUltimo")->click();
+    usuariosPanel.Boton("wwNavButtonPrimero").click();
+    usuariosPanel.Boton("wwNavButtonUltimo").click();
     QApplication::processEvents();
     EXPECT_FALSE(datos->tusuarios.editing());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOS WHERE CLAVE_USU = 'robada'"), 0);
 
-    usuariosPanel.Boton("wwNavButtonInsertar")->click();
+    usuariosPanel.Boton("wwNavButtonInsertar").click();
     QApplication::processEvents();
     ASSERT_EQ(datos->tusuarios.state(), data::DataSetState::Insert);
     auto* nombre = usuariosPanel.EditUsuario();
@@ -427,7 +427,7 @@ TEST_F(PanelEmpresas, UsersPanelStoresOnlyWhatIsConfirmed) {
     clave->setFocus();
     QTest::keyClicks(clave, "suya");
     ui.responder(true);
-    usuariosPanel.Boton("wwNavButtonConfirmar")->click();
+    usuariosPanel.Boton("wwNavButtonConfirmar").click();
     QApplication::processEvents();
     EXPECT_FALSE(datos->tusuarios.editing());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOS WHERE USUARIO_USU = 'NUEVO' AND CLAVE_USU = "
