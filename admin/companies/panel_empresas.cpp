@@ -89,7 +89,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
                               "FROM EJERCICIOS J", "WHERE J.ID_EMPRESAS = :ParEmpresa",
                               "ORDER BY J.EJERCICIO"});
     ejercicioActivo_->OrigenFormatoCampos = {"J.EJERCICIO", "J.NOMBRE"};
-    ejercicioActivo_->FormatoCampos = {"EJERCICIO@7@Ejercicio", "NOMBRE@35@Nombre"};
+    ejercicioActivo_->FormatoCampos = {"EJERCICIO@6@Ejercicio", "NOMBRE@40@Nombre"};
     ejercicioActivo_->Ventana_Scan_Grande = false;
     ejercicioActivo_->setMaximumWidth(110);
     nombreEjercicio_ = new QLabel(registro);
