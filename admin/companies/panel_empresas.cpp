@@ -1,6 +1,5 @@
 #include "admin/companies/panel_empresas.h"
 
-#include <QComboBox>
 #include <QCursor>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -12,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "admin/data/datos.h"
@@ -23,22 +24,13 @@
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
 #include "components/controls/modelo_dataset.h"
-#include "components/controls/navegador_registros.h"
 #include "components/interaccion.h"
+#include "components/lookup/kv_db_edit_lookup.h"
 
 namespace ledra {
 
-template <class F>
-void TPanelEmpresas::proteger(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        datos_.MostrarError(e);
-    }
-}
-
 TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget* parent)
-    : QWidget(parent), datos_(datos), accesos_(accesos), logica_(datos) {
+    : PanelTrabajo(datos, parent), accesos_(accesos), logica_(datos) {
     setObjectName("PanelCentral");
     // The handlers go on the datasets before the links to the controls.
     logica_.InstalarEventos();
@@ -49,19 +41,10 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(12, 10, 12, 10);
     auto* tira = new QHBoxLayout;
-    auto* lista = boton("Lista", "kvBotonLista");
-    auto* ficha = boton("Ficha", "kvBotonFicha");
-    for (auto* b : {lista, ficha}) {
-        b->setCheckable(true);
-        b->setAutoExclusive(true);
-        tira->addWidget(b);
-    }
-    lista->setChecked(true);
+    auto* vistas = AnadirVistas(*tira);
     tira->addSpacing(12);
-    AnadirNavegadorRegistros(*tira, [this](const QString& t, const char* n, const QString& p) {
-        return boton(t, n, p);
-    });
-    Boton("wwNavButtonInsertar")->setEnabled(false);
+    AnadirNavegador(*tira, *fuenteEmpresas_);
+    Boton("wwNavButtonInsertar").setEnabled(false);
     tira->addStretch();
     auto* listado = boton("Listado B. Datos", "kvBotonListado");
     listado->setEnabled(false);
@@ -70,8 +53,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     tira->addWidget(boton("Consola Servicios", "BotonConsolaServicios"));
     l->addLayout(tira);
 
-    vistas_ = new QStackedWidget(this);
-    rejillaEmpresas_ = new TkvDBGrid(vistas_);
+    rejillaEmpresas_ = new TkvDBGrid(vistas);
     rejillaEmpresas_->setObjectName("RejillaEmpresas");
     rejillaEmpresas_->setInteraccion(ui);
     rejillaEmpresas_->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
@@ -82,9 +64,9 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     rejillaEmpresas_->setFuente(fuenteEmpresas_.get());
     rejillaEmpresas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rejillaEmpresas_->horizontalHeader()->setSectionsClickable(true);
-    vistas_->addWidget(rejillaEmpresas_);
+    vistas->addWidget(rejillaEmpresas_);
 
-    auto* registro = new QWidget(vistas_);
+    auto* registro = new QWidget(vistas);
     registro->setObjectName("FichaEmpresa");
     auto* r = new QVBoxLayout(registro);
     auto* f = new QGridLayout;
@@ -100,8 +82,21 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     modificacion->setSoloLectura(true);
     auto* observaciones = new TkvDBEdit(registro);
     observaciones->setObjectName("kvDBEditObservaciones");
-    ejercicioActivo_ = new QComboBox(registro);
+    ejercicioActivo_ = new TkvDBEditLookup(registro);
     ejercicioActivo_->setObjectName("kvDBEditLookupEjercicio");
+    ejercicioActivo_->setInteraccion(ui);
+    ejercicioActivo_->setSQL({"SELECT J.EJERCICIO,", "  J.NOMBRE, J.IDEJERCICIOS, J.RUTA",
+                              "FROM EJERCICIOS J", "WHERE J.ID_EMPRESAS = :ParEmpresa",
+                              "ORDER BY J.EJERCICIO"});
+    ejercicioActivo_->OrigenFormatoCampos = {"J.EJERCICIO", "J.NOMBRE"};
+    ejercicioActivo_->FormatoCampos = {"EJERCICIO@6@Ejercicio", "NOMBRE@40@Nombre"};
+    ejercicioActivo_->Ventana_Scan_Grande = false;
+    ejercicioActivo_->setMaximumWidth(110);
+    nombreEjercicio_ = new QLabel(registro);
+    nombreEjercicio_->setObjectName("LabelNombreEjercicio");
+    auto* activo = new QHBoxLayout;
+    activo->addWidget(ejercicioActivo_);
+    activo->addWidget(nombreEjercicio_, 1);
     auto* consolidada = new TkvDBCheckBox("  Marcar si es Empresa Consolidada.", registro);
     consolidada->setObjectName("CheckConsolidada");
     f->addWidget(new QLabel("Código", registro), 0, 0);
@@ -113,7 +108,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     f->addWidget(new QLabel("F. Modificación", registro), 1, 2);
     f->addWidget(modificacion, 1, 3);
     f->addWidget(new QLabel("Ejercicio Activo", registro), 2, 0);
-    f->addWidget(ejercicioActivo_, 2, 1);
+    f->addLayout(activo, 2, 1);
     f->addWidget(consolidada, 2, 3);
     f->addWidget(new QLabel("Observaciones", registro), 3, 0);
     f->addWidget(observaciones, 3, 1, 1, 3);
@@ -171,8 +166,8 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     labelGD_->setObjectName("LabelGDRutaEmpresa");
     r->addWidget(new QLabel("Gestión Documental", registro));
     r->addWidget(labelGD_);
-    vistas_->addWidget(registro);
-    l->addWidget(vistas_, 1);
+    vistas->addWidget(registro);
+    l->addWidget(vistas, 1);
 
     menuOrden_ = new QMenu(this);
     menuOrden_->setObjectName("MenuOrden");
@@ -187,128 +182,143 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     connect(rejillaEmpresas_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TPanelEmpresas::TituloPulsado);
 
-    logica_.MostrarConsolidar = [this](bool v) { Boton("kvBotonConsolidar")->setVisible(v); };
+    logica_.MostrarConsolidar = [this](bool v) { Boton("kvBotonConsolidar").setVisible(v); };
     logica_.MostrarRutaGD = [this](const std::string& ruta) {
         labelGD_->setText(QString::fromStdString(ruta));
-        llenarEjercicioActivo();
+        mostrarEjercicioActivo();
     };
     logica_.EjercicioCambiado = [this] {
-        if (vistas_->currentIndex() == 1 && datos_.qAccesoUsuarios.active())
+        if (Vistas()->currentIndex() == 1 && datos_.qAccesoUsuarios.active())
             proteger([this] { accesos_.ReabrirAccesoUsuarios(); });
     };
 
-    connect(lista, &QPushButton::clicked, this, [this] { MostrarVista(1); });
-    connect(ficha, &QPushButton::clicked, this, [this] { MostrarVista(2); });
     connect(rejillaEmpresas_, &QAbstractItemView::doubleClicked, this, [this] { MostrarVista(2); });
-    auto& e = datos_.tEmpresas;
-    connect(Boton("wwNavButtonPrimero"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.first(); }); });
-    connect(Boton("wwNavButtonAnterior"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.prior(); }); });
-    connect(Boton("wwNavButtonSiguiente"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.next(); }); });
-    connect(Boton("wwNavButtonUltimo"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.last(); }); });
-    connect(Boton("wwNavButtonRefrescar"), &QPushButton::clicked, this,
-            [this, &e] { proteger([&] { e.reopen(); }); });
-    connect(Boton("wwNavButtonInsertar"), &QPushButton::clicked, this, [this] {
-        if (!crearEmpresa_)
-            return;
-        proteger([this] { logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {}); });
-    });
-    connect(Boton("wwNavButtonModificar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonModificarClick(); }); });
-    connect(Boton("wwNavButtonConfirmar"), &QPushButton::clicked, this, [this] {
-        proteger([this] {
-            escribirEnFoco();
-            logica_.wwNavButtonConfirmarClick();
-        });
-    });
-    connect(Boton("wwNavButtonCancelar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonCancelarClick(); }); });
-    connect(Boton("wwNavButtonEliminar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonEliminarClick(); }); });
-    connect(Boton("kvBotonAccesos"), &QPushButton::clicked, this,
+    connect(&Boton("kvBotonAccesos"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonAccesosClick);
-    connect(ejercicioActivo_, &QComboBox::activated, this, [this](int i) {
-        if (llenando_)
+    ejercicioActivo_->OnConfirmarCambios = [this] {
+        proteger([this] {
+            auto& r = ejercicioActivo_->DataSetResultado();
+            elegirEjercicioActivo(static_cast<int>(r.fieldByName("IDEJERCICIOS").asInteger()),
+                                  r.fieldByName("EJERCICIO").asString(),
+                                  r.fieldByName("RUTA").asString());
+        });
+    };
+    connect(ejercicioActivo_, &QLineEdit::editingFinished, this, [this] {
+        if (ejercicioActivo_->text().isEmpty()) {
+            proteger([this] { elegirEjercicioActivo(0, {}, {}); });
             return;
-        proteger([&] {
-            auto d = ejercicioActivo_->itemData(i).toList();
-            if (!logica_.ElegirEjercicioActivo(d.value(0).toInt(),
-                                               d.value(1).toString().toStdString(),
-                                               d.value(2).toString().toStdString()))
-                llenarEjercicioActivo();  // back to the stored year
-            fuenteEmpresas_->notificar();
+        }
+        // The edit looks the code up after this signal; once it has, a code
+        // no year has gives way to the stored year again.
+        QTimer::singleShot(0, this, [this] {
+            if (!ejercicioActivo_->hasFocus())
+                proteger([this] { mostrarEjercicioActivo(); });
         });
     });
-    connect(fuenteEmpresas_.get(), &FuenteDatos::estadoCambiado, this,
-            &TPanelEmpresas::actualizarNavegador);
     connect(fuenteEjercicios_.get(), &FuenteDatos::estadoCambiado, this,
-            &TPanelEmpresas::actualizarNavegador);
-    actualizarNavegador();
+            [this] { ActualizarEstado(); });
+    ActualizarEstado();
 }
 
-void TPanelEmpresas::actualizarNavegador() {
-    const bool editando = datos_.tEmpresas.editing() || datos_.tEjercicios.editing();
-    EstadoNavegadorRegistros(*this, editando);
-    Boton("wwNavButtonInsertar")->setEnabled(!editando && static_cast<bool>(crearEmpresa_));
+bool TPanelEmpresas::Editando() const {
+    return datos_.tEmpresas.editing() || datos_.tEjercicios.editing();
+}
+
+void TPanelEmpresas::ActualizarEstado() {
+    PanelTrabajo::ActualizarEstado();
+    habilitarEjercicioActivo(datos_.tEmpresas.editing());
+    Boton("wwNavButtonInsertar").setEnabled(!Editando() && static_cast<bool>(crearEmpresa_));
 }
 
 TPanelEmpresas::~TPanelEmpresas() = default;
 
-QPushButton* TPanelEmpresas::boton(const QString& texto, const char* nombre, const QString& pista) {
-    auto* b = new QPushButton(texto, this);
-    b->setObjectName(nombre);
-    if (!pista.isEmpty())
-        b->setToolTip(pista);
-    return b;
+void TPanelEmpresas::Insertar() {
+    if (crearEmpresa_)
+        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {});
 }
 
-QPushButton* TPanelEmpresas::Boton(const char* nombre) const {
-    return findChild<QPushButton*>(nombre);
+void TPanelEmpresas::Modificar() {
+    logica_.wwNavButtonModificarClick();
+}
+
+void TPanelEmpresas::Confirmar() {
+    escribirEnFoco();
+    logica_.wwNavButtonConfirmarClick();
+}
+
+void TPanelEmpresas::Cancelar() {
+    logica_.wwNavButtonCancelarClick();
+}
+
+void TPanelEmpresas::Eliminar() {
+    logica_.wwNavButtonEliminarClick();
 }
 
 void TPanelEmpresas::setCrearEmpresa(std::function<int()> crear) {
     crearEmpresa_ = std::move(crear);
-    actualizarNavegador();
+    ActualizarEstado();
 }
 
-void TPanelEmpresas::llenarEjercicioActivo() {
-    llenando_ = true;
-    ejercicioActivo_->clear();
+void TPanelEmpresas::mostrarEjercicioActivo() {
     auto& e = datos_.tEmpresas;
-    if (e.active() && !e.isEmpty()) {
+    const bool hay = e.active() && !e.isEmpty();
+    if (db::Value* p = ejercicioActivo_->ParamByName("ParEmpresa"))
+        *p = hay ? e.fieldByName("IDEMPRESAS").value() : db::Value();
+    std::string codigo, nombre;
+    if (hay && !e.fieldByName("EJERCICIOACTIVO").isNull()) {
+        codigo = e.fieldByName("EJERCICIO").asString();
         db::Statement q(datos_.BDAdministrador, datos_.BDTAdministrador,
-                        "SELECT EJERCICIO, NOMBRE, IDEJERCICIOS, RUTA FROM EJERCICIOS WHERE "
-                        "ID_EMPRESAS = :ParEmpresa ORDER BY EJERCICIO");
-        q.setParam("ParEmpresa", e.fieldByName("IDEMPRESAS").value());
+                        "SELECT NOMBRE FROM EJERCICIOS WHERE IDEJERCICIOS = :ParEjercicio");
+        q.setParam("ParEjercicio", e.fieldByName("EJERCICIOACTIVO").value());
         q.openCursor();
-        const auto activo = e.fieldByName("EJERCICIOACTIVO").asInteger();
-        ejercicioActivo_->addItem("", QVariantList{0, "", ""});
-        while (q.fetch()) {
-            ejercicioActivo_->addItem(
-                QString::fromStdString(q.value(0u).asString() + "  " + q.value(1u).asString()),
-                QVariantList{static_cast<int>(q.value(2u).asInt()),
-                             QString::fromStdString(q.value(0u).asString()),
-                             QString::fromStdString(q.value(3u).asString())});
-            if (q.value(2u).asInt() == activo)
-                ejercicioActivo_->setCurrentIndex(ejercicioActivo_->count() - 1);
-        }
+        if (q.fetch())
+            nombre = q.value(0u).asString();
+        q.closeCursor();
     }
-    llenando_ = false;
+    ejercicioActivo_->MostrarTexto(codigo);
+    nombreEjercicio_->setText(QString::fromStdString(nombre));
+}
+
+void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
+                                           const std::string& Ruta) {
+    const bool elegido = logica_.ElegirEjercicioActivo(IdEjercicio, Ejercicio, Ruta);
+    mostrarEjercicioActivo();
+    if (elegido)
+        fuenteEmpresas_->notificar();
+}
+
+void TPanelEmpresas::confirmarEjercicioActivo() {
+    if (ejercicioActivo_->text().isEmpty())
+        elegirEjercicioActivo(0, {}, {});
+    else if (ejercicioActivo_->text().toStdString() !=
+             datos_.tEmpresas.fieldByName("EJERCICIO").asString())
+        ejercicioActivo_->ConfirmarCambios();
+    mostrarEjercicioActivo();
+}
+
+void TPanelEmpresas::habilitarEjercicioActivo(bool editando) {
+    if (editando == ejercicioEditable_)
+        return;
+    ejercicioEditable_ = editando;
+    // Without its database the edit opens no search and looks nothing up.
+    ejercicioActivo_->setDataBase(editando ? &datos_.BDAdministrador : nullptr,
+                                  &datos_.BDTAdministrador);
+    ejercicioActivo_->setReadOnly(!editando);
+    ejercicioActivo_->Boton()->setEnabled(editando);
+    if (!editando)
+        mostrarEjercicioActivo();
 }
 
 void TPanelEmpresas::escribirEnFoco() {
     for (auto& [enlace, control] : enlaces_)
         if (control->hasFocus())
             enlace->escribir();
+    if (ejercicioActivo_->hasFocus() && datos_.tEmpresas.editing())
+        confirmarEjercicioActivo();
 }
 
-void TPanelEmpresas::MostrarVista(int tag) {
-    proteger([this] { logica_.CambiarVista(); });
-    vistas_->setCurrentIndex(tag == 2 ? 1 : 0);
-    Boton(tag == 2 ? "kvBotonFicha" : "kvBotonLista")->setChecked(true);
+void TPanelEmpresas::AlCambiarVista(int) {
+    logica_.CambiarVista();
 }
 
 void TPanelEmpresas::TituloPulsado(int columna) {
@@ -327,8 +337,8 @@ void TPanelEmpresas::TituloPulsado(int columna) {
 }
 
 void TPanelEmpresas::kvBotonAccesosClick() {
-    auto* b = Boton("kvBotonAccesos");
-    b->setDown(true);
+    auto& b = Boton("kvBotonAccesos");
+    b.setDown(true);
     proteger([this] {
         if (!datos_.tEmpresas.active() || datos_.tEmpresas.isEmpty())
             return;
@@ -338,7 +348,7 @@ void TPanelEmpresas::kvBotonAccesosClick() {
         TFormAccesosUsuarios w(accesos_, datos_, this);
         w.exec();
     });
-    b->setDown(false);
+    b.setDown(false);
 }
 
 }  // namespace ledra

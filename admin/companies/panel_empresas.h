@@ -1,23 +1,20 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "admin/companies/logica_empresas.h"
+#include "admin/shell/paneles/panel_trabajo.h"
 
-class QComboBox;
 class QLabel;
 class QMenu;
-class QPushButton;
-class QStackedWidget;
 
 namespace ledra {
 
 class EnlaceCampo;
 class FuenteDatos;
 class TAccesosUsuarios;
-class TDatos;
+class TkvDBEditLookup;
 class TkvDBGrid;
 
 // The companies work area of the main window (PanelCentral): the companies
@@ -27,7 +24,7 @@ class TkvDBGrid;
 //
 // Buttons of operations not in this build are disabled; Boton(name) gives
 // them to whoever enables and connects them.
-class TPanelEmpresas : public QWidget {
+class TPanelEmpresas : public PanelTrabajo {
     Q_OBJECT
 
   public:
@@ -35,10 +32,12 @@ class TPanelEmpresas : public QWidget {
     ~TPanelEmpresas() override;
 
     TLogicaEmpresas& Logica() { return logica_; }
-    QPushButton* Boton(const char* nombre) const;
     TkvDBGrid* RejillaEmpresas() const { return rejillaEmpresas_; }
     TkvDBGrid* RejillaEjercicios() const { return rejillaEjercicios_; }
-    QComboBox* EjercicioActivo() const { return ejercicioActivo_; }
+    // The active year by its code: typed, or found with F2, F4, F5 or the
+    // button among the company's years; editable only while the company is.
+    TkvDBEditLookup* EjercicioActivo() const { return ejercicioActivo_; }
+    QLabel* NombreEjercicioActivo() const { return nombreEjercicio_; }
     QLabel* LabelGDRutaEmpresa() const { return labelGD_; }
     QMenu* MenuOrden() const { return menuOrden_; }
 
@@ -46,21 +45,32 @@ class TPanelEmpresas : public QWidget {
     // "Añadir Registro" stays disabled.
     void setCrearEmpresa(std::function<int()> crear);
 
-    // Lista (1) or Ficha (2).
-    void MostrarVista(int tag);
     // A click on the title of a list column: the sort menu for it.
     void TituloPulsado(int columna);
     void kvBotonAccesosClick();
 
-  private:
-    QPushButton* boton(const QString& texto, const char* nombre, const QString& pista = {});
-    void llenarEjercicioActivo();
-    // The navigator's buttons for the state of the company row.
-    void actualizarNavegador();
-    template <class F>
-    void proteger(F&& f);
+  protected:
+    void Insertar() override;
+    void Modificar() override;
+    void Confirmar() override;
+    void Cancelar() override;
+    void Eliminar() override;
+    void AlCambiarVista(int tag) override;
+    bool Editando() const override;
+    // The navigator's buttons for the state of the company and year rows.
+    void ActualizarEstado() override;
 
-    TDatos& datos_;
+  private:
+    // The stored active year of the current company, and the company whose
+    // years the lookup offers.
+    void mostrarEjercicioActivo();
+    void elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
+                               const std::string& Ruta);
+    // The text left in the lookup: empty is no active year, a code is
+    // looked up (a code no year has changes nothing).
+    void confirmarEjercicioActivo();
+    void habilitarEjercicioActivo(bool editando);
+
     TAccesosUsuarios& accesos_;
     TLogicaEmpresas logica_;
     std::function<int()> crearEmpresa_;
@@ -69,13 +79,13 @@ class TPanelEmpresas : public QWidget {
     // not take the focus from it first).
     void escribirEnFoco();
     std::vector<std::pair<EnlaceCampo*, QWidget*>> enlaces_;
-    QStackedWidget* vistas_ = nullptr;
     TkvDBGrid* rejillaEmpresas_ = nullptr;
     TkvDBGrid* rejillaEjercicios_ = nullptr;
-    QComboBox* ejercicioActivo_ = nullptr;
+    TkvDBEditLookup* ejercicioActivo_ = nullptr;
+    QLabel* nombreEjercicio_ = nullptr;
     QLabel* labelGD_ = nullptr;
     QMenu* menuOrden_ = nullptr;
-    bool llenando_ = false;
+    bool ejercicioEditable_ = true;
 };
 
 }  // namespace ledra

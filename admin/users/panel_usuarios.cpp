@@ -17,7 +17,6 @@
 #include "components/controls/kv_db_controles.h"
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
-#include "components/controls/navegador_registros.h"
 #include "components/interaccion.h"
 
 namespace ledra {
@@ -48,21 +47,10 @@ class EtiquetaAccesoTotal : public QLabel {
 
 }  // namespace
 
-template <class F>
-void TPanelUsuarios::proteger(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        datos_.MostrarError(e);
-    }
-    actualizarEstado();
-}
-
 TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& accesos, QWidget* parent)
-    : QWidget(parent),
+    : PanelTrabajo(usuarios.Datos(), parent),
       usuarios_(usuarios),
       accesos_(accesos),
-      datos_(usuarios.Datos()),
       logica_(usuarios, accesos) {
     setObjectName("PanelUsuarios");
     // The row events of tusuarios are already in place (TDatosUsuarios):
@@ -72,19 +60,9 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     l->setContentsMargins(12, 10, 12, 10);
 
     auto* tira = new QHBoxLayout;
-    auto* lista = boton("Lista", "kvBotonLista");
-    auto* ficha = boton("Ficha", "kvBotonFicha");
-    lista->setCheckable(true);
-    ficha->setCheckable(true);
-    lista->setAutoExclusive(true);
-    ficha->setAutoExclusive(true);
-    lista->setChecked(true);
-    tira->addWidget(lista);
-    tira->addWidget(ficha);
+    auto* vistas = AnadirVistas(*tira);
     tira->addSpacing(12);
-    AnadirNavegadorRegistros(*tira, [this](const QString& t, const char* n, const QString& p) {
-        return boton(t, n, p);
-    });
+    AnadirNavegador(*tira, *fuente_);
     tira->addStretch();
     accesoCuentas_ = boton("Acceso a Cuentas", "kvBotonAccesoCuentas");
     accesoCuentas_->setEnabled(false);
@@ -108,8 +86,7 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     sinServidor->setVisible(!usuarios_.GestionaLoginsServidor());
     l->addWidget(sinServidor);
 
-    vistas_ = new QStackedWidget(this);
-    rejilla_ = new TkvDBGrid(vistas_);
+    rejilla_ = new TkvDBGrid(vistas);
     rejilla_->setObjectName("RejillaUsuarios");
     rejilla_->setInteraccion(&datos_.interaccion());
     rejilla_->setArchivoRejillas(datos_.CarpetaPrograma() / "Rejillas.ini");
@@ -118,9 +95,9 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
                                  "FECHAMODIFICACION_USU\t18\tFecha Modificación\tT",
                                  "OBSERVACIONES_USU\t50\tObservaciones\tT"});
     rejilla_->setFuente(fuente_.get());
-    vistas_->addWidget(rejilla_);
+    vistas->addWidget(rejilla_);
 
-    auto* registro = new QWidget(vistas_);
+    auto* registro = new QWidget(vistas);
     registro->setObjectName("FichaUsuario");
     auto* f = new QFormLayout(registro);
     editUsuario_ = new TkvDBEdit(registro);
@@ -158,79 +135,56 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
         enlaces_.push_back({new EnlaceCampo(*fuente_, campo, control, ui), control});
     // The name of an existing user cannot change: it is his server login.
     enlaces_.front().first->setSoloAlInsertar(true);
-    vistas_->addWidget(registro);
-    l->addWidget(vistas_, 1);
+    vistas->addWidget(registro);
+    l->addWidget(vistas, 1);
 
-    connect(lista, &QPushButton::clicked, this, [this] { MostrarVista(1); });
-    connect(ficha, &QPushButton::clicked, this, [this] { MostrarVista(2); });
     connect(rejilla_, &QAbstractItemView::doubleClicked, this, [this] { MostrarVista(2); });
-    auto& t = datos_.tusuarios;
-    connect(Boton("wwNavButtonPrimero"), &QPushButton::clicked, this,
-            [this, &t] { proteger([&] { t.first(); }); });
-    connect(Boton("wwNavButtonAnterior"), &QPushButton::clicked, this,
-            [this, &t] { proteger([&] { t.prior(); }); });
-    connect(Boton("wwNavButtonSiguiente"), &QPushButton::clicked, this,
-            [this, &t] { proteger([&] { t.next(); }); });
-    connect(Boton("wwNavButtonUltimo"), &QPushButton::clicked, this,
-            [this, &t] { proteger([&] { t.last(); }); });
-    connect(Boton("wwNavButtonRefrescar"), &QPushButton::clicked, this,
-            [this, &t] { proteger([&] { t.reopen(); }); });
-    connect(Boton("wwNavButtonInsertar"), &QPushButton::clicked, this, [this] {
-        proteger([this] {
-            if (logica_.wwNavButtonInsertarClick()) {
-                MostrarVista(2);
-                editUsuario_->setReadOnly(false);
-                editUsuario_->setFocus();
-            }
-        });
-    });
-    connect(Boton("wwNavButtonModificar"), &QPushButton::clicked, this, [this] {
-        proteger([this] {
-            if (logica_.wwNavButtonModificarClick()) {
-                editUsuario_->setReadOnly(true);
-                editUsuario_->setFocus();
-            }
-        });
-    });
-    connect(Boton("wwNavButtonConfirmar"), &QPushButton::clicked, this, [this] {
-        proteger([this] {
-            escribirEnFoco();
-            logica_.wwNavButtonConfirmarClick();
-        });
-    });
-    connect(Boton("wwNavButtonCancelar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonCancelarClick(); }); });
-    connect(Boton("wwNavButtonEliminar"), &QPushButton::clicked, this,
-            [this] { proteger([this] { logica_.wwNavButtonEliminarClick(); }); });
     connect(menu, &QPushButton::clicked, this, &TPanelUsuarios::kvBotonAccesosAlMenuClick);
     connect(actualizar, &QPushButton::clicked, this, [this] {
         setEnabled(false);
         proteger([this] { logica_.ActualizarUsuariosFB(); });
         setEnabled(true);
     });
-    connect(fuente_.get(), &FuenteDatos::estadoCambiado, this, [this] { actualizarEstado(); });
-    actualizarEstado();
+    ActualizarEstado();
 }
 
 TPanelUsuarios::~TPanelUsuarios() = default;
 
-QPushButton* TPanelUsuarios::boton(const QString& texto, const char* nombre, const QString& pista) {
-    auto* b = new QPushButton(texto, this);
-    b->setObjectName(nombre);
-    if (!pista.isEmpty())
-        b->setToolTip(pista);
-    return b;
+void TPanelUsuarios::Insertar() {
+    if (logica_.wwNavButtonInsertarClick()) {
+        MostrarVista(2);
+        editUsuario_->setReadOnly(false);
+        editUsuario_->setFocus();
+    }
 }
 
-QPushButton* TPanelUsuarios::Boton(const char* nombre) const {
-    return findChild<QPushButton*>(nombre);
+void TPanelUsuarios::Modificar() {
+    if (logica_.wwNavButtonModificarClick()) {
+        editUsuario_->setReadOnly(true);
+        editUsuario_->setFocus();
+    }
 }
 
-void TPanelUsuarios::MostrarVista(int tag) {
+void TPanelUsuarios::Confirmar() {
+    escribirEnFoco();
+    logica_.wwNavButtonConfirmarClick();
+}
+
+void TPanelUsuarios::Cancelar() {
+    logica_.wwNavButtonCancelarClick();
+}
+
+void TPanelUsuarios::Eliminar() {
+    logica_.wwNavButtonEliminarClick();
+}
+
+void TPanelUsuarios::AlCambiarVista(int tag) {
     if (tag == 1 && datos_.tusuarios.editing())
-        proteger([this] { datos_.tusuarios.cancel(); });
-    vistas_->setCurrentIndex(tag == 2 ? 1 : 0);
-    Boton(tag == 2 ? "kvBotonFicha" : "kvBotonLista")->setChecked(true);
+        datos_.tusuarios.cancel();
+}
+
+bool TPanelUsuarios::Editando() const {
+    return datos_.tusuarios.editing();
 }
 
 void TPanelUsuarios::escribirEnFoco() {
@@ -239,11 +193,10 @@ void TPanelUsuarios::escribirEnFoco() {
             enlace->escribir();
 }
 
-void TPanelUsuarios::actualizarEstado() {
-    const bool editando = datos_.tusuarios.editing();
-    if (!editando)
+void TPanelUsuarios::ActualizarEstado() {
+    if (!Editando())
         editUsuario_->setReadOnly(true);
-    EstadoNavegadorRegistros(*this, editando);
+    PanelTrabajo::ActualizarEstado();
 }
 
 bool TPanelUsuarios::eventFilter(QObject* o, QEvent* e) {

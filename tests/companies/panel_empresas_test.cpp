@@ -5,7 +5,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "admin/companies/orden_empresas.h"
@@ -22,6 +23,8 @@
 #include "admin/users/panel_usuarios.h"
 #include "components/controls/kv_db_edit.h"
 #include "components/controls/kv_db_grid.h"
+#include "components/lookup/kv_db_edit_lookup.h"
+#include "components/lookup/kv_scan.h"
 #include "db_fixture.h"
 #include "usuarios_fixture.h"
 
@@ -85,7 +88,7 @@ class PanelEmpresas : public DatosUsuariosEmbebidos {
         return j;
     }
     void pulsar(const char* boton) {
-        auto* b = panel->Boton(boton);
+        auto* b = panel->BotonSiExiste(boton);
         ASSERT_NE(b, nullptr) << boton;
         b->click();
         QApplication::processEvents();
@@ -96,6 +99,27 @@ class PanelEmpresas : public DatosUsuariosEmbebidos {
     }
     long long contar(const std::string& sql) {
         return Contar(datos->BDAdministrador, datos->BDTAdministrador, sql);
+    }
+    // The panel's window active, so that the focus moves with Tab.
+    void activar() {
+        QApplication::setActiveWindow(panel.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get(), 2000));
+    }
+    // A text typed over the active year's code, then Tab.
+    void teclear(const std::string& texto) {
+        auto* edit = panel->EjercicioActivo();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        const QString t = QString::fromStdString(texto);
+        if (t.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else if (t.toLatin1() == t.toUtf8())
+            QTest::keyClicks(edit, t);
+        else
+            edit->insert(t);  // no key of the test keyboard types it
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
     }
     void irA(int empresa) {
         ASSERT_TRUE(datos->tEmpresas.locate("IDEMPRESAS", {empresa}));
@@ -112,12 +136,12 @@ TEST_F(PanelEmpresas, CompanyChangeOpensItsYearsOnTheActiveOne) {
     EXPECT_EQ(datos->tEjercicios.recordCount(), 2u);
     EXPECT_EQ(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger(), ejA);
     EXPECT_EQ(panel->RejillaEjercicios()->model()->rowCount(), 2);
-    EXPECT_FALSE(panel->Boton("kvBotonConsolidar")->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->Boton("kvBotonConsolidar").isVisibleTo(panel.get()));
     // Operations of later work are there but do nothing yet; the main
     // window enables and wires the ones it has (its own test).
     for (const char* b : {"kvBotonCrearEjercicio", "kvBotonImportaciones", "wwNavButtonInsertar"})
-        EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
-    EXPECT_TRUE(panel->Boton("kvBotonAccesos")->isEnabled());
+        EXPECT_FALSE(panel->Boton(b).isEnabled()) << b;
+    EXPECT_TRUE(panel->Boton("kvBotonAccesos").isEnabled());
 }
 
 TEST_F(PanelEmpresas, EditConfirmAndCancelThroughTheRecord) {
@@ -160,19 +184,108 @@ TEST_F(PanelEmpresas, EditConfirmAndCancelThroughTheRecord) {
 TEST_F(PanelEmpresas, ActiveYearIsChosenOnlyWhileEditing) {
     irA(empA);
     pulsar("kvBotonFicha");
-    auto* combo = panel->EjercicioActivo();
-    int indice = -1;
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemText(i).startsWith("2023"))
-            indice = i;
-    ASSERT_GE(indice, 0);
-    emit combo->activated(indice);
+    activar();
+    auto* edit = panel->EjercicioActivo();
+    EXPECT_EQ(edit->text().toStdString(), "2024");
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_FALSE(edit->Boton()->isEnabled());
+    EXPECT_FALSE(edit->BusquedaPosible());  // F2, F4 and F5 open nothing
+    teclear("2023");
     EXPECT_EQ(datos->tEmpresas.fieldByName("EJERCICIOACTIVO").asInteger(), ejA);
-    EXPECT_TRUE(combo->currentText().startsWith("2024"));
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_EQ(edit->text().toStdString(), "2024");
 
     pulsar("wwNavButtonModificar");
-    combo->setCurrentIndex(indice);
-    emit combo->activated(indice);
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_TRUE(edit->Boton()->isEnabled());
+    teclear("2023");
+    EXPECT_EQ(datos->tEmpresas.fieldByName("EJERCICIOACTIVO").asInteger(), segundoA);
+    // Nothing is stored before "Confirmar".
+    EXPECT_EQ(
+        contar("SELECT EJERCICIOACTIVO FROM EMPRESAS WHERE IDEMPRESAS = " + std::to_string(empA)),
+        ejA);
+    pulsar("wwNavButtonConfirmar");
+    EXPECT_EQ(
+        contar("SELECT EJERCICIOACTIVO FROM EMPRESAS WHERE IDEMPRESAS = " + std::to_string(empA)),
+        segundoA);
+    EXPECT_TRUE(edit->isReadOnly());
+}
+
+// A typed code is looked up among the company's own years; "Confirmar"
+// pressed with the focus still in the edit takes it too. A code no year of
+// the company has finds nothing, says nothing and changes nothing.
+TEST_F(PanelEmpresas, ATypedYearCodeIsLookedUpAndStoredOnConfirm) {
+    irA(empA);
+    pulsar("kvBotonFicha");
+    activar();
+    auto* edit = panel->EjercicioActivo();
+    auto* nombre = panel->NombreEjercicioActivo();
+    pulsar("wwNavButtonModificar");
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClicks(edit, "2023");
+    pulsar("wwNavButtonConfirmar");
+    EXPECT_FALSE(datos->tEmpresas.editing());
+    EXPECT_EQ(
+        contar("SELECT EJERCICIOACTIVO FROM EMPRESAS WHERE IDEMPRESAS = " + std::to_string(empA)),
+        segundoA);
+    EXPECT_EQ(nombre->text().toStdString(), "2023");
+
+    nuevoEjercicio(empB, "2022");
+    ui.olvidar();
+    pulsar("wwNavButtonModificar");
+    // "2022" is a year of the other company; "€" and the long code no code
+    // column holds.
+    for (const char* codigo : {"1999", "2022", "€", "20232023202320232023202320232023"}) {
+        teclear(codigo);
+        EXPECT_EQ(edit->text().toStdString(), "2023") << codigo;
+        EXPECT_EQ(datos->tEmpresas.fieldByName("EJERCICIOACTIVO").asInteger(), segundoA) << codigo;
+    }
+    EXPECT_TRUE(ui.notificaciones().empty()) << ui.notificaciones().front().texto;
+    pulsar("wwNavButtonConfirmar");
+    EXPECT_EQ(
+        contar("SELECT EJERCICIOACTIVO FROM EMPRESAS WHERE IDEMPRESAS = " + std::to_string(empA)),
+        segundoA);
+}
+
+// F2 lists the years of the current company only; the row picked there is
+// the active year once confirmed.
+TEST_F(PanelEmpresas, F2ListsTheCompanysYearsAndPicksOne) {
+    nuevoEjercicio(empB, "2022");
+    irA(empA);
+    pulsar("kvBotonFicha");
+    activar();
+    pulsar("wwNavButtonModificar");
+    auto* edit = panel->EjercicioActivo();
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->clear();
+    std::string contador, codigo;
+    auto* t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, &contador, &codigo] {
+        auto* s = qobject_cast<TkvScan*>(QApplication::activeModalWidget());
+        if (!s || !s->isVisible())
+            return;
+        t->stop();
+        t->deleteLater();
+        QApplication::setActiveWindow(s);
+        s->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(s, 1000));
+        contador = s->EtiquetaContador()->text().toStdString();
+        codigo = s->Logica().CodigoActual();
+        QTest::keyClick(s->Busqueda(), Qt::Key_Down);
+        QTest::keyClick(s->Rejilla(), Qt::Key_Return);
+        if (s->isVisible())
+            s->reject();
+    });
+    t->start();
+    QTest::keyClick(edit, Qt::Key_F2);
+    EXPECT_EQ(contador, "Nº Reg: 2");
+    EXPECT_EQ(codigo, "2023");
+    EXPECT_EQ(edit->text().toStdString(), "2023");
+    EXPECT_EQ(datos->tEmpresas.fieldByName("EJERCICIOACTIVO").asInteger(), segundoA);
     pulsar("wwNavButtonConfirmar");
     EXPECT_EQ(
         contar("SELECT EJERCICIOACTIVO FROM EMPRESAS WHERE IDEMPRESAS = " + std::to_string(empA)),
@@ -245,8 +358,8 @@ TEST_F(PanelEmpresas, TypingIntoTheRecordAndMovingAwayStoresNothing) {
     panel->findChild<QLineEdit*>("kvDBEditCodigo")->setFocus();
     for (const char* b : {"wwNavButtonPrimero", "wwNavButtonAnterior", "wwNavButtonSiguiente",
                           "wwNavButtonUltimo", "wwNavButtonRefrescar", "wwNavButtonModificar"})
-        EXPECT_FALSE(panel->Boton(b)->isEnabled()) << b;
-    EXPECT_TRUE(panel->Boton("wwNavButtonConfirmar")->isEnabled());
+        EXPECT_FALSE(panel->Boton(b).isEnabled()) << b;
+    EXPECT_TRUE(panel->Boton("wwNavButtonConfirmar").isEnabled());
     // A click on another year of the grid does not leave the edited one.
     auto* anyos = panel->RejillaEjercicios();
     anyos->setCurrentIndex(anyos->model()->index(0, 0));
@@ -258,18 +371,17 @@ TEST_F(PanelEmpresas, TypingIntoTheRecordAndMovingAwayStoresNothing) {
     pulsar("wwNavButtonCancelar");
     EXPECT_FALSE(datos->tEmpresas.editing());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE NOMBRE LIKE '%cambiada%'"), 0);
-    EXPECT_TRUE(panel->Boton("wwNavButtonSiguiente")->isEnabled());
+    EXPECT_TRUE(panel->Boton("wwNavButtonSiguiente").isEnabled());
 }
 
 // The blank entry of the active year stores "no active year" (NULL).
 TEST_F(PanelEmpresas, TheBlankActiveYearStoresNull) {
     irA(empA);
     pulsar("kvBotonFicha");
+    activar();
     pulsar("wwNavButtonModificar");
-    auto* combo = panel->EjercicioActivo();
-    ASSERT_EQ(combo->itemText(0), "");
-    combo->setCurrentIndex(0);
-    emit combo->activated(0);
+    teclear("");
+    EXPECT_TRUE(datos->tEmpresas.fieldByName("EJERCICIOACTIVO").isNull());
     ui.responder(true);
     pulsar("wwNavButtonConfirmar");
     EXPECT_FALSE(datos->tEmpresas.editing());
@@ -278,6 +390,7 @@ TEST_F(PanelEmpresas, TheBlankActiveYearStoresNull) {
                std::to_string(empA)),
         1);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM EMPRESAS WHERE EJERCICIOACTIVO = 0"), 0);
+    EXPECT_EQ(panel->EjercicioActivo()->text(), "");
 }
 
 // The users' record: a password typed without "Modificar registro" and a
@@ -298,13 +411,13 @@ TEST_F(PanelEmpresas, UsersPanelStoresOnlyWhatIsConfirmed) {
     EXPECT_TRUE(clave->isReadOnly());
     clave->setFocus();
     QTest::keyClicks(clave, "robada");
-    usuariosPanel.Boton("wwNavButtonPrimero")->click();
-    usuariosPanel.Boton("wwNavButtonUltimo")->click();
+    usuariosPanel.Boton("wwNavButtonPrimero").click();
+    usuariosPanel.Boton("wwNavButtonUltimo").click();
     QApplication::processEvents();
     EXPECT_FALSE(datos->tusuarios.editing());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOS WHERE CLAVE_USU = 'robada'"), 0);
 
-    usuariosPanel.Boton("wwNavButtonInsertar")->click();
+    usuariosPanel.Boton("wwNavButtonInsertar").click();
     QApplication::processEvents();
     ASSERT_EQ(datos->tusuarios.state(), data::DataSetState::Insert);
     auto* nombre = usuariosPanel.EditUsuario();
@@ -314,7 +427,7 @@ TEST_F(PanelEmpresas, UsersPanelStoresOnlyWhatIsConfirmed) {
     clave->setFocus();
     QTest::keyClicks(clave, "suya");
     ui.responder(true);
-    usuariosPanel.Boton("wwNavButtonConfirmar")->click();
+    usuariosPanel.Boton("wwNavButtonConfirmar").click();
     QApplication::processEvents();
     EXPECT_FALSE(datos->tusuarios.editing());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM USUARIOS WHERE USUARIO_USU = 'NUEVO' AND CLAVE_USU = "

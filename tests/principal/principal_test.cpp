@@ -273,7 +273,7 @@ TEST_F(Instalacion, TheMainWindowWiresThePanelsButtons) {
     ASSERT_TRUE(w.Crear());
     w.show();
     for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos"})
-        EXPECT_TRUE(w.PanelEmpresas()->Boton(b)->isEnabled()) << b;
+        EXPECT_TRUE(w.PanelEmpresas()->Boton(b).isEnabled()) << b;
     w.BotonUsuariosClick();
     QApplication::processEvents();
     auto* aviso = w.PanelDeUsuarios()->findChild<QLabel*>("LabelSinServidor");

@@ -185,11 +185,11 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
     importacionExcel_->setEnabled(false);
     importacionExcelLogic_->setEnabled(false);
-    if (QPushButton* importar = panelEmpresas_->Boton("kvBotonImportaciones"))
+    if (QPushButton* importar = panelEmpresas_->BotonSiExiste("kvBotonImportaciones"))
         importar->setMenu(menuImportar);
-    if (QPushButton* consola = panelEmpresas_->Boton("BotonConsolaServicios"))
+    if (QPushButton* consola = panelEmpresas_->BotonSiExiste("BotonConsolaServicios"))
         connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
-    if (QPushButton* backup = panelEmpresas_->Boton("kvBotonBackup")) {
+    if (QPushButton* backup = panelEmpresas_->BotonSiExiste("kvBotonBackup")) {
         backup->setEnabled(true);
         connect(backup, &QPushButton::clicked, this, [this] {
             // No error may leave a handler: it is told and the window stays.
@@ -200,7 +200,7 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
             }
         });
     }
-    if (QPushButton* conectados = panelEmpresas_->Boton("kvBotonConectados")) {
+    if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
         conectados->setEnabled(true);
         connect(conectados, &QPushButton::clicked, this,
                 [this] { BotonVerUsuariosConectadosClick(datos_); });
