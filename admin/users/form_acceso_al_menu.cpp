@@ -1,7 +1,6 @@
 #include "admin/users/form_acceso_al_menu.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +11,10 @@
 
 #include "admin/data/datos.h"
 #include "admin/users/arbol_menu.h"
+#include "components/controls/fuente_datos.h"
 #include "components/interaccion.h"
 #include "components/lookup/kv_db_edit_lookup.h"
+#include "components/lookup/kv_db_lookup_combo.h"
 
 namespace ledra {
 
@@ -51,8 +52,11 @@ TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, i
     seleccion->addWidget(empresas_);
     seleccion->addWidget(nombreEmpresa_, 1);
     seleccion->addWidget(new QLabel("Ejercicio:", this));
-    ejercicios_ = new QComboBox(this);
-    ejercicios_->setObjectName("ComboEjercicios");
+    // The years of the data module's list, by their number.
+    fuenteEjercicios_ = new FuenteDatos(datos_.tEjercicios, this);
+    ejercicios_ = new TkvDBLookupCombo(this);
+    ejercicios_->setObjectName("kvDBLookupComboEjercicioMenu");
+    ejercicios_->setMinimumWidth(90);
     seleccion->addWidget(ejercicios_);
     l->addLayout(seleccion);
 
@@ -146,11 +150,11 @@ TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, i
             MostrarMarcas();
         });
     };
-    connect(ejercicios_, &QComboBox::activated, this, [this, proteger](int i) {
+    connect(ejercicios_, &TkvDBLookupCombo::Elegido, this, [this, proteger] {
         if (Cargando_SN)
             return;
         proteger([&] {
-            editor_.ElegirEjercicio(ejercicios_->itemData(i).toInt());
+            editor_.ElegirEjercicio(static_cast<int>(ejercicios_->Valor().asInt()));
             MostrarMarcas();
         });
     });
@@ -181,19 +185,8 @@ void TFormAccesoAlMenu::llenarEmpresas() {
 
 void TFormAccesoAlMenu::llenarEjercicios() {
     Cargando_SN = true;
-    ejercicios_->clear();
-    auto& j = datos_.tEjercicios;
-    if (j.active()) {
-        auto marca = j.bookmark();
-        for (j.first(); !j.eof(); j.next()) {
-            int id = static_cast<int>(j.fieldByName("IDEJERCICIOS").asInteger());
-            ejercicios_->addItem(QString::fromStdString(j.fieldByName("EJERCICIO").asString()), id);
-            if (id == editor_.Ejercicio())
-                ejercicios_->setCurrentIndex(ejercicios_->count() - 1);
-        }
-        if (j.bookmarkValid(marca))
-            j.gotoBookmark(marca);
-    }
+    ejercicios_->setLookupTable(fuenteEjercicios_, "IDEJERCICIOS", "EJERCICIO");
+    ejercicios_->Mostrar(db::Value(static_cast<std::int64_t>(editor_.Ejercicio())));
     Cargando_SN = false;
 }
 

@@ -6,7 +6,6 @@
 #include "admin/users/editor_acceso_menus.h"
 
 class QButtonGroup;
-class QComboBox;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -14,7 +13,9 @@ class QTreeWidgetItem;
 namespace ledra {
 
 class TDatos;
+class FuenteDatos;
 class TkvDBEditLookup;
+class TkvDBLookupCombo;
 
 // "  Accesos Al Menú" for one user: the menu tree with a check box per
 // option, the company and year whose rows it shows, and the access type.
@@ -29,7 +30,7 @@ class TFormAccesoAlMenu : public QDialog {
     QTreeWidget* Arbol() const { return arbol_; }
     QTreeWidgetItem* Nodo(int id) const;
     TkvDBEditLookup* Empresas() const { return empresas_; }
-    QComboBox* Ejercicios() const { return ejercicios_; }
+    TkvDBLookupCombo* Ejercicios() const { return ejercicios_; }
     QButtonGroup* TipoAcceso() const { return tipo_; }
 
     // The marks of the editor shown in the tree.
@@ -47,7 +48,8 @@ class TFormAccesoAlMenu : public QDialog {
     QTreeWidget* arbol_ = nullptr;
     TkvDBEditLookup* empresas_ = nullptr;
     QLabel* nombreEmpresa_ = nullptr;
-    QComboBox* ejercicios_ = nullptr;
+    FuenteDatos* fuenteEjercicios_ = nullptr;
+    TkvDBLookupCombo* ejercicios_ = nullptr;
     QButtonGroup* tipo_ = nullptr;
     std::map<int, QTreeWidgetItem*> nodos_;
     bool Cargando_SN = false;

@@ -111,6 +111,16 @@ bool TkvDBLookupCombo::Elegir(const db::Value& clave) {
     return false;
 }
 
+void TkvDBLookupCombo::Mostrar(const db::Value& clave) {
+    int indice = -1;
+    for (std::size_t i = 0; i < claves_.size(); ++i)
+        if (!clave.isNull() && claves_[i].asString() == clave.asString())
+            indice = static_cast<int>(i);
+    mostrando_ = true;
+    setCurrentIndex(indice);
+    mostrando_ = false;
+}
+
 void TkvDBLookupCombo::keyPressEvent(QKeyEvent* e) {
     if (EnterToTab && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         moverFoco(this, true);

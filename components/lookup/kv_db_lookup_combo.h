@@ -36,6 +36,11 @@ class TkvDBLookupCombo : public QComboBox {
     db::Value Valor() const;
     // Chooses the item of that key, as the user would.
     bool Elegir(const db::Value& clave);
+    // Shows the item of that key (none when no item has it) without
+    // choosing it: nothing is written and no record is moved.
+    void Mostrar(const db::Value& clave);
+    // Reads the list again from its dataset.
+    void Recargar() { cargarLista(); }
 
   signals:
     void Elegido();

@@ -8,6 +8,7 @@
 
 #include "admin/users/form_acceso_al_menu.h"
 #include "components/lookup/kv_db_edit_lookup.h"
+#include "components/lookup/kv_db_lookup_combo.h"
 #include "usuarios_fixture.h"
 
 using namespace ledra;
@@ -48,6 +49,40 @@ TEST_F(AccesoMenuEmpresa, ATypedCodeChoosesTheCompanyAndItsActiveYear) {
     edit->setText("ZZ");
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(menu.Editor().Empresa(), elegida);
+}
+
+// The year is chosen in the lookup combo over the company's years; showing
+// the year of the rights being edited moves no record.
+TEST_F(AccesoMenuEmpresa, TheYearIsChosenInTheLookupComboOfTheYears) {
+    NuevosUsuarios(1);
+    const auto [emp, ej2023] = NuevaEmpresa("0001", NuevaContabilidad("A.FDB"), "2023");
+    const int ej2024 = static_cast<int>(
+        db::generatorValue(datos->BDAdministrador, datos->BDTAdministrador, "GENIDEJERCICIOS"));
+    {
+        db::Statement ij(
+            datos->BDAdministrador, datos->BDTAdministrador,
+            "INSERT INTO EJERCICIOS (IDEJERCICIOS, ID_EMPRESAS, NOMBRE, RUTA, "
+            "EJERCICIO, FECHAALTA, MESAPERTURA, FECHAINICIO, FECHAFINAL) VALUES (:ID, :E, "
+            "'Ejercicio 2024', :R, '2024', 'NOW', 1, '01/01/2024', '12/31/2024')");
+        ij.setParam("ID", ej2024);
+        ij.setParam("E", emp);
+        ij.setParam("R", NuevaContabilidad("A24.FDB"));
+        ij.execute();
+        datos->BDTAdministrador.commitRetaining();
+    }
+    datos->tEmpresas.open();
+    Actual(emp, ej2023);
+    TFormAccesoAlMenu menu(*accesos, *datos, 2, "USU1");
+    auto* anyos = menu.findChild<TkvDBLookupCombo*>("kvDBLookupComboEjercicioMenu");
+    ASSERT_NE(anyos, nullptr);
+    ASSERT_EQ(anyos->count(), 2);
+    const int antes = static_cast<int>(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger());
+    EXPECT_EQ(anyos->Valor().asInt(), menu.Editor().Ejercicio());
+    EXPECT_EQ(static_cast<int>(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger()), antes);
+
+    const int otro = menu.Editor().Ejercicio() == ej2023 ? ej2024 : ej2023;
+    ASSERT_TRUE(anyos->Elegir(db::Value(std::int64_t{otro})));
+    EXPECT_EQ(menu.Editor().Ejercicio(), otro);
 }
 
 }  // namespace
