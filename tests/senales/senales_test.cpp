@@ -281,6 +281,10 @@ TEST_F(FinOrdenadoTest, SecondSignalEndsAtOnce) {
     EXPECT_EQ(WEXITSTATUS(*st), 128 + SIGINT);
     for (pid_t p : Durmientes(marca))
         kill(p, SIGKILL);
+    // The tool inherited the program's descriptors, and with them the lock
+    // on the database file: it must be gone before the file is opened here.
+    for (int i = 0; i < 100 && !Durmientes(marca).empty(); ++i)
+        std::this_thread::sleep_for(50ms);
     // The file opens, and the data are all there.
     EXPECT_FALSE(Leer().nombres.empty());
 }
