@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "db_fixture.h"
+#include "entregadas.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
@@ -112,20 +113,11 @@ class Tmpfs {
 // and the suite's program files in I.
 class Publicacion : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        entregadas_ = new test::TempDir();
-        auto out = test::runScript("build-databases.sh", "'" + entregadas_->path().string() + "'");
-        ASSERT_EQ(out.codigo, 0) << out.texto;
-    }
-    static void TearDownTestSuite() {
-        delete entregadas_;
-        entregadas_ = nullptr;
-    }
     void SetUp() override {
         instalacion = dir.path() / "Ledra7SQL";
         programa = instalacion / "Administrador";
         fs::create_directories(programa);
-        fs::copy_file(entregadas_->path() / "AdministradorLedra7SQL.GDB",
+        fs::copy_file(test::BasesEntregadas() / "AdministradorLedra7SQL.GDB",
                       programa / "AdministradorLedra7SQL.GDB");
         Escribir(instalacion / "Ledra7SQL.exe", "contabilidad v2");
         Escribir(instalacion / "Kestrel.exe", "actualizador v2");
@@ -153,9 +145,7 @@ class Publicacion : public ::testing::Test {
 
     test::TempDir dir;
     fs::path instalacion, programa, compartida;
-    static test::TempDir* entregadas_;
 };
-test::TempDir* Publicacion::entregadas_ = nullptr;
 
 TEST_F(Publicacion, HelpVersionAndBadCommandLinesPublishNothing) {
     fs::create_directories(compartida);

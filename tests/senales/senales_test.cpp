@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "db_fixture.h"
+#include "entregadas.h"
 #include "platform/db/database.h"
 #include "platform/db/master.h"
 #include "platform/db/statement.h"
@@ -187,18 +188,9 @@ const std::map<int, const char*> kSenales{
 // the program folder (the administrator database).
 class FinOrdenadoTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        demo_ = new test::TempDir();
-        auto out = test::runScript("make-demo.sh", "'" + (demo_->path() / "demo").string() + "'");
-        ASSERT_EQ(out.codigo, 0) << out.texto;
-    }
-    static void TearDownTestSuite() {
-        delete demo_;
-        demo_ = nullptr;
-    }
     void SetUp() override {
         programa = dir.path() / "Administrador";
-        fs::copy(demo_->path() / "demo" / "Administrador", programa, fs::copy_options::recursive);
+        fs::copy(test::DemoEntregada() / "Administrador", programa, fs::copy_options::recursive);
     }
     std::string bdAdmin() const { return (programa / "AdministradorLedra7SQL.GDB").string(); }
 
@@ -223,11 +215,9 @@ class FinOrdenadoTest : public ::testing::Test {
         return e;
     }
 
-    static test::TempDir* demo_;
     test::TempDir dir;
     fs::path programa;
 };
-test::TempDir* FinOrdenadoTest::demo_ = nullptr;
 
 TEST_F(FinOrdenadoTest, PendingEditIsDroppedAndEachSignalEndsWithZero) {
     const Estado antes = Leer();

@@ -10,17 +10,31 @@ namespace fs = std::filesystem;
 
 namespace ledra::test {
 
+namespace {
+
+// A folder made by one of the project's scripts. A static object, not a
+// leaked pointer, holds it: it is removed when the process ends, whatever
+// the tests' outcome.
+std::unique_ptr<TempDir> HechaPorScript(const char* script, const char* subcarpeta) {
+    auto d = std::make_unique<TempDir>();
+    const fs::path destino = *subcarpeta ? d->path() / subcarpeta : d->path();
+    auto out = runScript(script, "'" + destino.string() + "'");
+    if (out.codigo != 0)
+        throw std::runtime_error(std::string(script) + ": " + out.texto);
+    return d;
+}
+
+}  // namespace
+
 const fs::path& BasesEntregadas() {
-    // A static object, not a leaked pointer: its folder is removed when the
-    // process ends, whatever the tests' outcome.
-    static const std::unique_ptr<TempDir> dir = [] {
-        auto d = std::make_unique<TempDir>();
-        auto out = runScript("build-databases.sh", "'" + d->path().string() + "'");
-        if (out.codigo != 0)
-            throw std::runtime_error("build-databases.sh: " + out.texto);
-        return d;
-    }();
+    static const std::unique_ptr<TempDir> dir = HechaPorScript("build-databases.sh", "");
     return dir->path();
+}
+
+const fs::path& DemoEntregada() {
+    static const std::unique_ptr<TempDir> dir = HechaPorScript("make-demo.sh", "demo");
+    static const fs::path demo = dir->path() / "demo";
+    return demo;
 }
 
 void CopiarBasesEntregadas(const fs::path& destino) {

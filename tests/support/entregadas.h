@@ -13,4 +13,9 @@ const std::filesystem::path& BasesEntregadas();
 // Copies every delivered database into destino.
 void CopiarBasesEntregadas(const std::filesystem::path& destino);
 
+// The demo installation of scripts/make-demo.sh (its Administrador and
+// Datos folders), built the first time a test of the process asks, removed
+// when the process ends. Tests copy what they change.
+const std::filesystem::path& DemoEntregada();
+
 }  // namespace ledra::test
