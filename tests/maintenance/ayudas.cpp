@@ -46,6 +46,19 @@ void crearBaseConFilas(const std::string& ubicacion, const std::vector<std::stri
     bd.close();
 }
 
+std::int64_t valorEnServidor(const std::string& ubicacion, const std::string& sql) {
+    db::Database c(ubicacion, parametrosServidor());
+    c.open();
+    db::Transaction tr(c);
+    db::Statement q(c, tr, sql);
+    q.openCursor();
+    q.fetch();
+    const auto v = q.value(0u).asInt();
+    q.closeCursor();
+    tr.commit();
+    return v;
+}
+
 HuellaTabla huella(const std::string& ubicacion, const std::vector<std::string>& params) {
     db::Database bd(ubicacion, params);
     bd.open();

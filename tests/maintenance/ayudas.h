@@ -29,6 +29,10 @@ struct HuellaTabla {
 };
 HuellaTabla huella(const std::string& ubicacion, const std::vector<std::string>& params);
 
+// The first column of the first row of a query, read as SYSDBA through the
+// test server on a connection of its own.
+std::int64_t valorEnServidor(const std::string& ubicacion, const std::string& sql);
+
 }  // namespace ledra::test
 
 #include <QProcess>

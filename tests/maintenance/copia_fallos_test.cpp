@@ -476,16 +476,7 @@ class CopiaConCliente : public ::testing::Test {
         tr.commit();
     }
     std::int64_t filasCliente() {
-        db::Database c(bd, test::parametrosServidor());
-        c.open();
-        db::Transaction tr(c);
-        db::Statement q(c, tr, "SELECT COUNT(*) FROM T WHERE TXT = 'cliente'");
-        q.openCursor();
-        q.fetch();
-        auto n = q.value(0u).asInt();
-        q.closeCursor();
-        tr.commit();
-        return n;
+        return test::valorEnServidor(bd, "SELECT COUNT(*) FROM T WHERE TXT = 'cliente'");
     }
     test::TempDir base{true};
     fs::path carpeta;

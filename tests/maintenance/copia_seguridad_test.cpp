@@ -23,26 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> ficheros(const fs::path& carpeta) {
-    std::vector<std::string> v;
-    for (const auto& f : fs::directory_iterator(carpeta))
-        v.push_back(f.path().filename().string());
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // MON$SHUTDOWN_MODE of the database: 0 when open to everyone.
 std::int64_t modoCierre(const std::string& bd) {
-    db::Database c(bd, test::parametrosServidor());
-    c.open();
-    db::Transaction tr(c);
-    db::Statement q(c, tr, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
-    q.openCursor();
-    q.fetch();
-    auto m = q.value(0u).asInt();
-    q.closeCursor();
-    tr.commit();
-    return m;
+    return test::valorEnServidor(bd, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
 }
 
 TEST(NombresCopia, BackupSafetyCopyAndParkedNames) {
@@ -103,7 +86,7 @@ TEST_F(CopiaServidor, BackupAndRestoreInPlaceKeepEveryRowAndLeaveTheSafetyCopy) 
         << ::testing::PrintToString(copia.IbManager.UltimaSalida());
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), original);
     EXPECT_EQ(modoCierre(bd), 0);
-    auto f = ficheros(carpeta);
+    auto f = test::ficheros(carpeta);
     ASSERT_EQ(f.size(), 5u) << ::testing::PrintToString(f);
     EXPECT_EQ(f[0], "EMP01_2024.FDB");
     EXPECT_EQ(f[1].rfind("EMP01_2024.FDB.", 0), 0u);  // the safety copy
@@ -164,7 +147,7 @@ TEST_F(CopiaServidor, RestoreIsRefusedWhileAnotherProcessIsAttached) {
     EXPECT_NE(avisos[0].detalle.find("SYSDBA-     127.0.0.1"), std::string::npos)
         << avisos[0].detalle;
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), antes);
-    EXPECT_EQ(ficheros(carpeta),
+    EXPECT_EQ(test::ficheros(carpeta),
               (std::vector<std::string>{"EMP01_2024.FDB", "EMP01_2024.gbk", "EMP01_2024.gbk.filas",
                                         "EMP01_2024.gbk.sha256"}));
 }
@@ -195,7 +178,7 @@ TEST_F(CopiaServidor, MissingFilesAreReportedAndNothingIsTouched) {
             .back()
             .detalle.rfind("El fichero de Base de Datos : " + copia.BaseDeDatos + " NO EXISTE.", 0),
         0u);
-    EXPECT_EQ(ficheros(carpeta), (std::vector<std::string>{"EMP01_2024.FDB"}));
+    EXPECT_EQ(test::ficheros(carpeta), (std::vector<std::string>{"EMP01_2024.FDB"}));
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), original);
 }
 
