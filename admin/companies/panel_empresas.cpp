@@ -121,7 +121,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
              {"FECHAMODIFICACION", modificacion},
              {"OBSERVACIONES", observaciones},
              {"CONSOLIDADA_SN", consolidada}})
-        enlaces_.push_back({new EnlaceCampo(*fuenteEmpresas_, campo, control, ui), control});
+        Enlazar(*fuenteEmpresas_, campo, control);
 
     auto* grupo = new QGroupBox("Datos de Ejercicios", registro);
     auto* g = new QHBoxLayout(grupo);
@@ -310,9 +310,7 @@ void TPanelEmpresas::habilitarEjercicioActivo(bool editando) {
 }
 
 void TPanelEmpresas::escribirEnFoco() {
-    for (auto& [enlace, control] : enlaces_)
-        if (control->hasFocus())
-            enlace->escribir();
+    EscribirEnFoco();
     if (ejercicioActivo_->hasFocus() && datos_.tEmpresas.editing())
         confirmarEjercicioActivo();
 }

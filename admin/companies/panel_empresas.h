@@ -11,7 +11,6 @@ class QMenu;
 
 namespace ledra {
 
-class EnlaceCampo;
 class FuenteDatos;
 class TAccesosUsuarios;
 class TkvDBEditLookup;
@@ -78,7 +77,6 @@ class TPanelEmpresas : public PanelTrabajo {
     // The control being typed in writes its field (a click on a button may
     // not take the focus from it first).
     void escribirEnFoco();
-    std::vector<std::pair<EnlaceCampo*, QWidget*>> enlaces_;
     TkvDBGrid* rejillaEmpresas_ = nullptr;
     TkvDBGrid* rejillaEjercicios_ = nullptr;
     TkvDBEditLookup* ejercicioActivo_ = nullptr;

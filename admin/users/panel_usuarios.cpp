@@ -124,7 +124,6 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     f->addRow("Fecha Modificación", modificacion);
     f->addRow("Observaciones", observaciones);
     f->addRow("", auditoria);
-    auto* ui = &datos_.interaccion();
     for (auto [campo, control] : std::initializer_list<std::pair<const char*, QWidget*>>{
              {"USUARIO_USU", editUsuario_},
              {"CLAVE_USU", editClave_},
@@ -132,9 +131,9 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
              {"FECHAMODIFICACION_USU", modificacion},
              {"OBSERVACIONES_USU", observaciones},
              {"ACCESOAUDITORIASN", auditoria}})
-        enlaces_.push_back({new EnlaceCampo(*fuente_, campo, control, ui), control});
+        Enlazar(*fuente_, campo, control);
     // The name of an existing user cannot change: it is his server login.
-    enlaces_.front().first->setSoloAlInsertar(true);
+    EnlaceDe(editUsuario_)->setSoloAlInsertar(true);
     vistas->addWidget(registro);
     l->addWidget(vistas, 1);
 
@@ -166,7 +165,7 @@ void TPanelUsuarios::Modificar() {
 }
 
 void TPanelUsuarios::Confirmar() {
-    escribirEnFoco();
+    EscribirEnFoco();
     logica_.wwNavButtonConfirmarClick();
 }
 
@@ -187,12 +186,6 @@ bool TPanelUsuarios::Editando() const {
     return datos_.tusuarios.editing();
 }
 
-void TPanelUsuarios::escribirEnFoco() {
-    for (auto& [enlace, control] : enlaces_)
-        if (control->hasFocus())
-            enlace->escribir();
-}
-
 void TPanelUsuarios::ActualizarEstado() {
     if (!Editando())
         editUsuario_->setReadOnly(true);
@@ -205,9 +198,7 @@ bool TPanelUsuarios::eventFilter(QObject* o, QEvent* e) {
             proteger([this] { logica_.kvDBEditUsuarioEnter(); });
         } else if (e->type() == QEvent::FocusOut && datos_.tusuarios.editing()) {
             proteger([this] {
-                for (auto& [enlace, control] : enlaces_)
-                    if (control == editUsuario_)
-                        enlace->escribir();
+                EnlaceDe(editUsuario_)->escribir();
                 logica_.kvDBEditUsuarioExit();
             });
         }

@@ -10,7 +10,6 @@ class QPushButton;
 
 namespace ledra {
 
-class EnlaceCampo;
 class FuenteDatos;
 class TAccesosUsuarios;
 class TDatosUsuarios;
@@ -57,8 +56,6 @@ class TPanelUsuarios : public PanelTrabajo {
     std::unique_ptr<FuenteDatos> fuente_;
     // The control being typed in writes its field (a click on a button may
     // not take the focus from it first).
-    void escribirEnFoco();
-    std::vector<std::pair<EnlaceCampo*, QWidget*>> enlaces_;
     TkvDBGrid* rejilla_ = nullptr;
     TkvDBEdit* editUsuario_ = nullptr;
     TkvDBEdit* editClave_ = nullptr;

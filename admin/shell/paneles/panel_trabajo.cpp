@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "admin/data/datos.h"
+#include "components/controls/enlace_campo.h"
 #include "components/controls/fuente_datos.h"
 #include "components/controls/navegador_registros.h"
 #include "platform/dataset/sql_dataset.h"
@@ -92,6 +93,25 @@ void PanelTrabajo::ActualizarEstado() {
 
 void PanelTrabajo::mostrarError(const std::exception& e) {
     datos_.MostrarError(e);
+}
+
+EnlaceCampo& PanelTrabajo::Enlazar(FuenteDatos& fuente, const char* campo, QWidget* control) {
+    auto* enlace = new EnlaceCampo(fuente, campo, control, &datos_.interaccion());
+    enlaces_.emplace_back(enlace, control);
+    return *enlace;
+}
+
+void PanelTrabajo::EscribirEnFoco() {
+    for (auto& [enlace, control] : enlaces_)
+        if (control->hasFocus())
+            enlace->escribir();
+}
+
+EnlaceCampo* PanelTrabajo::EnlaceDe(const QWidget* control) const {
+    for (const auto& [enlace, c] : enlaces_)
+        if (c == control)
+            return enlace;
+    return nullptr;
 }
 
 }  // namespace ledra

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <exception>
+#include <utility>
+#include <vector>
 
 class QBoxLayout;
 class QPushButton;
@@ -9,6 +11,7 @@ class QStackedWidget;
 
 namespace ledra {
 
+class EnlaceCampo;
 class FuenteDatos;
 class TDatos;
 
@@ -43,6 +46,13 @@ class PanelTrabajo : public QWidget {
     // dataset of fuente, the other buttons call the handlers below; the
     // buttons follow the state of that dataset.
     void AnadirNavegador(QBoxLayout& tira, FuenteDatos& fuente);
+    // Binds a control of the record to a field of the dataset of fuente.
+    EnlaceCampo& Enlazar(FuenteDatos& fuente, const char* campo, QWidget* control);
+    // Writes what the control with the focus holds into its field, as
+    // leaving it would: "Confirmar" stores what was typed last.
+    void EscribirEnFoco();
+    // The link of a bound control; none for a control that is not bound.
+    EnlaceCampo* EnlaceDe(const QWidget* control) const;
 
     virtual void Insertar() {}
     virtual void Modificar() {}
@@ -75,6 +85,7 @@ class PanelTrabajo : public QWidget {
     void mostrarError(const std::exception& e);
 
     QStackedWidget* vistas_ = nullptr;
+    std::vector<std::pair<EnlaceCampo*, QWidget*>> enlaces_;
 };
 
 }  // namespace ledra
