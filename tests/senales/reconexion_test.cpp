@@ -1,7 +1,8 @@
 // A connection lost under the running program, through the server: the
 // database administrator deletes the program's attachment (MON$ATTACHMENTS)
 // from a second connection. The next action tells the lost connection and
-// offers to connect again.
+// offers to connect again. The same when the server itself is stopped and
+// started again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include "admin/data/datos.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "db_fixture.h"
+#include "entregadas.h"
+#include "servidor_privado.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
@@ -163,6 +166,95 @@ TEST_F(ConexionPerdida, AnEditCutOffIsToldAndNothingIsHalfWritten) {
     // Still on the record being edited.
     EXPECT_EQ(datos->tEmpresas.fieldByName("IDEMPRESAS").value().asInt(), 8);
     EXPECT_EQ(datos->tEmpresas.fieldByName("NOMBRE").value().asString(), "SEGUNDA");
+}
+
+
+// The server itself stopped and started again under the running program, as
+// a server restart or a reboot of the server machine does.
+class ServidorReiniciado : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        servidor = std::make_unique<test::ServidorPrivado>();
+        const fs::path bd = servidor->datos() / "AdministradorLedra7SQL.GDB";
+        fs::copy_file(test::BasesEntregadas() / "AdministradorLedra7SQL.GDB", bd);
+        ubicacion = servidor->host() + ":" + bd.string();
+        {
+            db::Database d(ubicacion, test::sysdbaParams(servidor->password()));
+            d.open();
+            db::Transaction tr(d);
+            db::executeSql(d, tr,
+                           "INSERT INTO EMPRESAS (IDEMPRESAS, CODIGO, NOMBRE, FECHAALTA, "
+                           "CONSOLIDADA_SN) VALUES (9, '0009', 'TERCERA', CURRENT_TIMESTAMP, 0)");
+            tr.commit();
+            d.close();
+        }
+        datos = std::make_unique<TDatos>(ui, registro, dir.path());
+        datos->Password = servidor->password();
+        datos->PrimeraVez = false;
+        datos->BDAdministrador.setLocation(ubicacion);
+        datos->BDAdministrador.setParams(datos->ParametrosConexion());
+        datos->BDAdministrador.open();
+        datos->tEmpresas.open();
+        ASSERT_TRUE(datos->tEmpresas.locate("IDEMPRESAS", {db::Value(9)}));
+    }
+    void TearDown() override {
+        if (datos) {
+            datos->tEmpresas.close();
+            datos->CerrarBDAdministracionN7();
+            datos.reset();
+        }
+        servidor.reset();
+    }
+    template <class F>
+    void accion(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            datos->MostrarError(e);
+        }
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::ServidorPrivado> servidor;
+    std::string ubicacion;
+    Registro registro{fs::temp_directory_path() / "ledra-no-registry.ini"};
+    InteraccionGuion ui;
+    std::unique_ptr<TDatos> datos;
+};
+
+TEST_F(ServidorReiniciado, TheNextActionSaysSoAndReconnectingWorks) {
+    servidor->Parar();
+    servidor->Arrancar();
+
+    ui.responder(true);  // connect again
+    accion([&] { datos->tEmpresas.reopen(); });
+
+    auto avisos = ui.notificaciones("AvisoError");
+    ASSERT_EQ(avisos.size(), 1u) << Contado(ui);
+    EXPECT_EQ(avisos[0].texto, "Se ha perdido la conexión con el servidor de InterBase");
+    EXPECT_EQ(ui.respuestasPendientes(), 0u) << "no offer to connect again";
+    ASSERT_TRUE(datos->tEmpresas.active()) << Contado(ui);
+    EXPECT_EQ(datos->tEmpresas.fieldByName("IDEMPRESAS").value().asInt(), 9);
+    EXPECT_EQ(datos->tEmpresas.fieldByName("NOMBRE").value().asString(), "TERCERA");
+    ui.olvidar();
+    accion([&] { datos->tEmpresas.reopen(); });
+    EXPECT_TRUE(ui.notificaciones().empty()) << Contado(ui);
+}
+
+TEST_F(ServidorReiniciado, WhileTheServerIsDownTheUserIsToldAndCanTryLater) {
+    servidor->Parar();
+    ui.responder(true);   // connect again: the server is still down
+    ui.responder(false);  // not now
+    accion([&] { datos->tEmpresas.reopen(); });
+    EXPECT_GE(ui.notificaciones("AvisoError").size(), 1u) << Contado(ui);
+    EXPECT_EQ(ui.respuestasPendientes(), 0u) << Contado(ui);
+
+    servidor->Arrancar();
+    ui.olvidar();
+    ui.responder(true);
+    accion([&] { datos->tEmpresas.reopen(); });
+    ASSERT_TRUE(datos->tEmpresas.active()) << Contado(ui);
+    EXPECT_EQ(datos->tEmpresas.fieldByName("NOMBRE").value().asString(), "TERCERA");
 }
 
 }  // namespace
