@@ -10,6 +10,8 @@
 #include <ctime>
 #include <vector>
 
+#include "components/avance_proceso.h"
+
 namespace ledra {
 
 namespace fs = std::filesystem;
@@ -23,6 +25,12 @@ const char* const kCarpetas[] = {"Formularios_Listados", "Memorias", "Mod_Oficia
 
 [[noreturn]] void fallar(const std::string& que, const fs::path& ruta, int error) {
     throw ErrorActualizacionArchivos(que + " \"" + ruta.string() + "\": " + std::strerror(error));
+}
+
+// Stops the copies when the caller asked to stop.
+void comprobarParada(const AvanceProceso& avance) {
+    if (avance.cancelado())
+        throw PublicacionInterrumpida();
 }
 
 // A file descriptor closed when it goes.
@@ -48,7 +56,8 @@ class Descriptor {
 
 // Copies a regular file to a new name (which must not exist) with the
 // source's permission bits, and flushes it to the disk.
-void copiarFichero(const fs::path& origen, const fs::path& destino, mode_t modo) {
+void copiarFichero(const fs::path& origen, const fs::path& destino, mode_t modo,
+                   const AvanceProceso& avance) {
     Descriptor entrada(::open(origen.c_str(), O_RDONLY | O_CLOEXEC));
     if (entrada.get() < 0)
         fallar("No se puede leer", origen, errno);
@@ -57,7 +66,9 @@ void copiarFichero(const fs::path& origen, const fs::path& destino, mode_t modo)
     if (salida.get() < 0)
         fallar("No se puede crear", destino, errno);
     std::vector<char> buffer(1 << 16);
-    for (;;) {
+    for (std::size_t bloque = 1;; ++bloque) {
+        if (bloque % 64 == 0)
+            comprobarParada(avance);
         const ssize_t leidos = ::read(entrada.get(), buffer.data(), buffer.size());
         if (leidos < 0) {
             if (errno == EINTR)
@@ -87,7 +98,7 @@ void copiarFichero(const fs::path& origen, const fs::path& destino, mode_t modo)
 
 // Copies a folder with all it holds to a new folder destino. Symbolic
 // links are copied as links; other special files are refused.
-void copiarCarpeta(const fs::path& origen, const fs::path& destino) {
+void copiarCarpeta(const fs::path& origen, const fs::path& destino, const AvanceProceso& avance) {
     struct stat st {};
     if (::stat(origen.c_str(), &st) != 0)
         fallar("No se puede leer", origen, errno);
@@ -98,15 +109,16 @@ void copiarCarpeta(const fs::path& origen, const fs::path& destino) {
     if (ec)
         fallar("No se puede leer", origen, ec.value());
     for (; it != fin; it.increment(ec)) {
+        comprobarParada(avance);
         const fs::path de = it->path();
         const fs::path a = destino / de.filename();
         struct stat e {};
         if (::lstat(de.c_str(), &e) != 0)
             fallar("No se puede leer", de, errno);
         if (S_ISDIR(e.st_mode)) {
-            copiarCarpeta(de, a);
+            copiarCarpeta(de, a, avance);
         } else if (S_ISREG(e.st_mode)) {
-            copiarFichero(de, a, e.st_mode);
+            copiarFichero(de, a, e.st_mode, avance);
         } else if (S_ISLNK(e.st_mode)) {
             const fs::path objetivo = fs::read_symlink(de, ec);
             if (ec)
@@ -228,6 +240,11 @@ ErrorActualizacionArchivos::ErrorActualizacionArchivos(const std::string& detall
           "Revise sus derechos de usuario en windows y vuelva a ejecutar la actualización\n" +
           detalle) {}
 
+PublicacionInterrumpida::PublicacionInterrumpida()
+    : std::runtime_error(
+          "La publicación de los archivos de programa se ha interrumpido antes de reemplazar "
+          "nada: los archivos publicados antes siguen en su sitio.") {}
+
 fs::path CarpetaInstalacion(const fs::path& carpetaPrograma) {
     fs::path p = carpetaPrograma;
     if (!p.has_filename())
@@ -236,6 +253,12 @@ fs::path CarpetaInstalacion(const fs::path& carpetaPrograma) {
 }
 
 void ActualizarArchivos(const fs::path& instalacion, const fs::path& RutaActualizacion) {
+    AvanceNulo nada;
+    ActualizarArchivos(instalacion, RutaActualizacion, nada);
+}
+
+void ActualizarArchivos(const fs::path& instalacion, const fs::path& RutaActualizacion,
+                        AvanceProceso& avance) {
     if (DentroDe(RutaActualizacion, instalacion) || DentroDe(instalacion, RutaActualizacion) ||
         MismaCarpeta(instalacion, RutaActualizacion)) {
         throw ErrorCarpetaActualizacion(
@@ -270,28 +293,39 @@ void ActualizarArchivos(const fs::path& instalacion, const fs::path& RutaActuali
     std::vector<Pieza> piezas;
 
     // Every new copy is made whole before anything is replaced.
+    avance.iniciar("Publicando los archivos de programa",
+                   static_cast<int>(std::size(kFicheros) + std::size(kCarpetas)));
     try {
         for (const char* f : kFicheros) {
+            comprobarParada(avance);
             const fs::path origen = instalacion / f;
             struct stat st {};
             if (::stat(origen.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 continue;
             const fs::path t = destino / (kPrefijoNuevo + pid + "-" + f);
+            avance.texto(f);
             temporales.anotar(t);
-            copiarFichero(origen, t, st.st_mode);
+            copiarFichero(origen, t, st.st_mode, avance);
             piezas.push_back({f, t, false});
+            avance.paso();
         }
         for (const char* c : kCarpetas) {
+            comprobarParada(avance);
             const fs::path origen = instalacion / c;
             struct stat st {};
             if (::stat(origen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
                 continue;
             const fs::path t = destino / (kPrefijoNuevo + pid + "-" + c);
+            avance.texto(c);
             temporales.anotar(t);
-            copiarCarpeta(origen, t);
+            copiarCarpeta(origen, t, avance);
             piezas.push_back({c, t, true});
+            avance.paso();
         }
+        comprobarParada(avance);
     } catch (const ErrorActualizacionArchivos&) {
+        throw;
+    } catch (const PublicacionInterrumpida&) {
         throw;
     } catch (const std::exception& e) {
         throw ErrorActualizacionArchivos(e.what());

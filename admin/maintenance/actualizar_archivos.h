@@ -6,6 +6,8 @@
 
 namespace ledra {
 
+class AvanceProceso;
+
 // Raised when the publication of program files fails part way. The text is
 // the general one, followed on a new line by what failed (the file and the
 // system's reason) when that is known.
@@ -13,6 +15,13 @@ class ErrorActualizacionArchivos : public std::runtime_error {
   public:
     ErrorActualizacionArchivos();
     explicit ErrorActualizacionArchivos(const std::string& detalle);
+};
+
+// Raised when the publication was asked to stop while the new copies were
+// being made: nothing was replaced and the copies made so far are gone.
+class PublicacionInterrumpida : public std::runtime_error {
+  public:
+    PublicacionInterrumpida();
 };
 
 // Raised before anything is touched when the shared update folder is the
@@ -45,6 +54,14 @@ inline constexpr const char* kMarcaAnterior = ".anterior-";
 // Any failure throws ErrorActualizacionArchivos and removes the temporary
 // copies: the files published before stay usable. Overlapping folders throw
 // ErrorCarpetaActualizacion before anything is touched.
+//
+// avance hears each piece copied; when it says cancelado() while copies are
+// being made (between files, and every few megabytes inside one), the
+// publication stops with PublicacionInterrumpida, the temporary copies go
+// and nothing is replaced. The renames that put the copies in place are
+// not interrupted.
+void ActualizarArchivos(const std::filesystem::path& instalacion,
+                        const std::filesystem::path& RutaActualizacion, AvanceProceso& avance);
 void ActualizarArchivos(const std::filesystem::path& instalacion,
                         const std::filesystem::path& RutaActualizacion);
 

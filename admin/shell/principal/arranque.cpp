@@ -4,12 +4,28 @@
 
 #include "admin/data/datos.h"
 #include "admin/maintenance/actualizar_archivos.h"
+#include "components/avance_proceso.h"
 #include "components/interaccion.h"
 #include "platform/system/app_info.h"
+#include "platform/system/senales_terminacion.h"
 
 namespace ledra {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The unattended publication stops between files when the system asks the
+// program to end.
+class AvanceHastaSenal final : public AvanceProceso {
+  public:
+    void iniciar(const std::string&, int) override {}
+    void paso() override {}
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return SenalesTerminacion::Pedida(); }
+};
+
+}  // namespace
 
 std::string TituloPrincipal(const std::string& fileVersion, const std::string& comments) {
     return "  Administrador Ledra7 XE    Usuario: SYSDBA      Versión: " + fileVersion + "  -  " +
@@ -112,8 +128,9 @@ bool Arranque::Mostrar() {
                         "\" no existe: no se ha publicado nada.");
         } else {
             try {
+                AvanceHastaSenal avance;
                 ActualizarArchivos(CarpetaInstalacion(datos_.CarpetaPrograma()),
-                                   rutaActualizacion_);
+                                   rutaActualizacion_, avance);
                 publicados_ = true;
                 ui_.mensaje("Archivos de programa publicados en \"" + rutaActualizacion_ + "\".");
             } catch (const std::exception& e) {
