@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include "platform/system/procesos.h"
 #include "platform/system/senales_terminacion.h"
 
 namespace ledra {
@@ -93,10 +94,12 @@ void TThreadCopy::Ejecutar() {
         p.setProcessChannelMode(QProcess::MergedChannels);
         // A process group of its own, so that a cancel reaches the tool and
         // whatever it starts, and nothing else; the termination signals that
-        // this program blocks are the tool's again.
+        // this program blocks are the tool's again, and it gets none of our
+        // open files.
         p.setChildProcessModifier([] {
             ::setpgid(0, 0);
             SenalesTerminacion::DesbloquearEnHijo();
+            SoloDescriptoresEstandarEnHijo();
         });
         p.start(QIODevice::ReadWrite);
         if (!p.waitForStarted(-1)) {

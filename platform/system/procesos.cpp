@@ -2,6 +2,12 @@
 
 #include "platform/system/senales_terminacion.h"
 
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -68,6 +74,21 @@ std::vector<std::string> DividirParametros(std::string_view Params) {
     return argumentos;
 }
 
+void SoloDescriptoresEstandarEnHijo() noexcept {
+    if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11: one descriptor at a time.
+    rlimit limite{};
+    const long hasta = ::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
+                           ? static_cast<long>(limite.rlim_cur)
+                           : 65536;
+    for (long fd = 3; fd < hasta; ++fd) {
+        const int banderas = ::fcntl(static_cast<int>(fd), F_GETFD);
+        if (banderas >= 0)
+            ::fcntl(static_cast<int>(fd), F_SETFD, banderas | FD_CLOEXEC);
+    }
+}
+
 ResultadoEjecucion ShellExecute_AndWait(const std::string& FileName, const std::string& Params,
                                         const std::string& RutaDirectorio) {
     QProcess proceso;
@@ -81,7 +102,10 @@ ResultadoEjecucion ShellExecute_AndWait(const std::string& FileName, const std::
         proceso.setWorkingDirectory(Q(RutaDirectorio));
     }
     proceso.setProcessChannelMode(QProcess::ForwardedChannels);
-    proceso.setChildProcessModifier([] { SenalesTerminacion::DesbloquearEnHijo(); });
+    proceso.setChildProcessModifier([] {
+        SenalesTerminacion::DesbloquearEnHijo();
+        SoloDescriptoresEstandarEnHijo();
+    });
     proceso.start(QIODevice::ReadWrite);
     if (!proceso.waitForStarted(-1)) {
         return {false, -1, proceso.errorString().toStdString()};
@@ -105,7 +129,10 @@ std::string GetDosOutput(const std::string& CommandLine, const std::string& Work
     }
     proceso.setProcessChannelMode(QProcess::MergedChannels);
     proceso.setInputChannelMode(QProcess::ForwardedInputChannel);
-    proceso.setChildProcessModifier([] { SenalesTerminacion::DesbloquearEnHijo(); });
+    proceso.setChildProcessModifier([] {
+        SenalesTerminacion::DesbloquearEnHijo();
+        SoloDescriptoresEstandarEnHijo();
+    });
     proceso.start(QIODevice::ReadOnly);
     if (!proceso.waitForStarted(-1)) {
         return {};

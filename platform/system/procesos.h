@@ -38,4 +38,10 @@ ResultadoEjecucion ShellExecute_AndWait(const std::string& FileName, const std::
 // the program's own texts, never from text a user or a file supplied.
 std::string GetDosOutput(const std::string& CommandLine, const std::string& Work);
 
+// For a child process between fork and exec: marks every descriptor above
+// standard input, output and error close-on-exec, so that the program it
+// runs gets only those three and never this program's database files (whose
+// locks it would otherwise keep after this program ends). Async-signal-safe.
+void SoloDescriptoresEstandarEnHijo() noexcept;
+
 }  // namespace ledra

@@ -85,8 +85,7 @@ TEST(PublicacionParada, AStopAnywhereLeavesThePublishedFilesAsTheyWere) {
             EXPECT_NE(std::string(e.what()).find("siguen en su sitio"), std::string::npos);
             EXPECT_EQ(Contenido(compartida), antes);
             for (const auto& e2 : fs::directory_iterator(compartida))
-                EXPECT_FALSE(e2.path().filename().string().starts_with(kPrefijoNuevo))
-                    << e2.path();
+                EXPECT_FALSE(e2.path().filename().string().starts_with(kPrefijoNuevo)) << e2.path();
         }
     }
     ASSERT_TRUE(publicada);

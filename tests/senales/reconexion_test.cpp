@@ -11,11 +11,11 @@
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "db_fixture.h"
 #include "entregadas.h"
-#include "servidor_privado.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "scripts.h"
+#include "servidor_privado.h"
 #include "test_env.h"
 
 using namespace ledra;
@@ -167,7 +167,6 @@ TEST_F(ConexionPerdida, AnEditCutOffIsToldAndNothingIsHalfWritten) {
     EXPECT_EQ(datos->tEmpresas.fieldByName("IDEMPRESAS").value().asInt(), 8);
     EXPECT_EQ(datos->tEmpresas.fieldByName("NOMBRE").value().asString(), "SEGUNDA");
 }
-
 
 // The server itself stopped and started again under the running program, as
 // a server restart or a reboot of the server machine does.

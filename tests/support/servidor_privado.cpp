@@ -136,13 +136,14 @@ ServidorPrivado::ServidorPrivado() : raiz_(false), password_(PasswordAlAzar()) {
     // would otherwise be the installation's.
     Escribir(r / "firebird.conf", "RemoteServicePort = " + std::to_string(puerto_) +
                                       "\nRemoteBindAddress = 127.0.0.1\nUdfAccess = None\n"
-                                      "SecurityDatabase = " + seguridad + "\n");
+                                      "SecurityDatabase = " +
+                                      seguridad + "\n");
     Escribir(r / "databases.conf",
              "security.db = " + seguridad + "\n{\n  RemoteAccess = false\n}\n");
     if (!Isql(r, {}, "create database '" + seguridad + "';\nquit;\n") ||
-        !Isql(r, {"-user", "SYSDBA", "security.db"},
-              "create user SYSDBA password '" + password_ +
-                  "' using plugin Srp;\ncommit;\nquit;\n"))
+        !Isql(
+            r, {"-user", "SYSDBA", "security.db"},
+            "create user SYSDBA password '" + password_ + "' using plugin Srp;\ncommit;\nquit;\n"))
         throw std::runtime_error("the private server's security database could not be made");
     Arrancar();
 }
@@ -187,6 +188,8 @@ void ServidorPrivado::Parar() {
     pid_ = -1;
 }
 
-std::string ServidorPrivado::host() const { return "127.0.0.1/" + std::to_string(puerto_); }
+std::string ServidorPrivado::host() const {
+    return "127.0.0.1/" + std::to_string(puerto_);
+}
 
 }  // namespace ledra::test

@@ -24,7 +24,7 @@ class ServidorPrivado {
     void Arrancar();  // starts it again on the same port and files
     bool EnMarcha() const { return pid_ > 0; }
 
-    std::string host() const;  // "127.0.0.1/<port>"
+    std::string host() const;                                  // "127.0.0.1/<port>"
     const std::string& password() const { return password_; }  // its SYSDBA's
     // A folder for the databases the server opens.
     const std::filesystem::path& datos() const { return datos_; }

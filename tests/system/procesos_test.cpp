@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -87,6 +90,28 @@ TEST(ShellExecuteAndWait, ProcessesPendingEventsWhileWaiting) {
     EXPECT_TRUE(r.iniciado);
     EXPECT_EQ(r.codigoSalida, 0);
     EXPECT_TRUE(atendido);
+}
+
+// A program started from here must not keep our open files (a database file
+// whose lock it would hold after we end): it gets its standard three only.
+TEST(ProcesosHijos, GetOnlyTheStandardDescriptors) {
+    test::TempDir dir;
+    const int abierto = ::open(dir.file("bloqueado.fdb").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(abierto, 0);
+    ASSERT_EQ(::dup2(abierto, 57), 57);  // inheritable, as the engine's files are
+    ::close(abierto);
+    const std::string fichero = dir.file("descriptores.txt");
+    // The shell lists its own descriptors into a file (the listing opens one
+    // more of its own, above the three).
+    const std::string orden = "ls /proc/$$/fd > '" + fichero + "'";
+    const std::string visto = GetDosOutput("ls /proc/$$/fd", "");
+    EXPECT_EQ(visto.find("57"), std::string::npos) << visto;
+    const auto r = ShellExecute_AndWait("/bin/sh", "-c \"" + orden + "\"", "");
+    ASSERT_TRUE(r.iniciado) << r.error;
+    const std::string listado = Contenido(fichero);
+    EXPECT_NE(listado.find("0"), std::string::npos) << listado;
+    EXPECT_EQ(listado.find("57"), std::string::npos) << listado;
+    ::close(57);
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ bool Arranque::Mostrar() {
         } else {
             try {
                 AvanceHastaSenal avance;
-                ActualizarArchivos(CarpetaInstalacion(datos_.CarpetaPrograma()),
-                                   rutaActualizacion_, avance);
+                ActualizarArchivos(CarpetaInstalacion(datos_.CarpetaPrograma()), rutaActualizacion_,
+                                   avance);
                 publicados_ = true;
                 ui_.mensaje("Archivos de programa publicados en \"" + rutaActualizacion_ + "\".");
             } catch (const std::exception& e) {
