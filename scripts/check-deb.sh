@@ -49,9 +49,10 @@ ok() { echo "ok: $*"; }
 daemon_pid=""
 cleanup() {
   [ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null || true
-  for p in "${packages[@]}"; do
-    if known "$p"; then dpkg --purge "$p" >/dev/null 2>&1 || true; fi
-  done
+  local left=()
+  for p in "${packages[@]}"; do known "$p" && left+=("$p"); done
+  # All at once: one by one, dpkg refuses to purge what the others depend on.
+  [ ${#left[@]} -eq 0 ] || dpkg --purge "${left[@]}" >/dev/null 2>&1 || true
   [ "$var_existed" = 1 ] || rm -rf /var/lib/ledra7
   if [ "$user_existed" = 0 ] && getent passwd ledra7 >/dev/null; then
     deluser --quiet --system ledra7 >/dev/null 2>&1 || true
@@ -159,6 +160,13 @@ done
 ok "programs run from /usr/bin"
 
 # ---- the service ----
+# The credentials, as a site writes them (any password opens the embedded
+# administrator database); the file keeps its owner and mode.
+conf=/etc/ledra7/Config_Nexa7_Cloud.ini
+printf 'SYSDBA\n%s\n' "$(head -c 12 /dev/urandom | base64)" | ledra7-cloud-ini write "$conf" 2>/dev/null \
+  || fail "ledra7-cloud-ini write"
+[ "$(stat -c '%a %U:%G' "$conf")" = "640 root:ledra7" ] || fail "written $conf: $(stat -c '%a %U:%G' "$conf")"
+ledra7-cloud-ini check "$conf" | grep -q "user SYSDBA" || fail "ledra7-cloud-ini check"
 unit=/lib/systemd/system/ledra7-service.service
 out_verify=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $out_verify"
 [ -z "$out_verify" ] || fail "systemd-analyze verify: $out_verify"
@@ -189,12 +197,16 @@ else
     kill -0 "$daemon_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ "$listening" = 1 ] || fail "the service did not listen on $port: $(cat "$log")"
-  grep -qi "clave de cifrado incorporada\|pueden leer" "$log" && fail "the service used the built-in key: $(cat "$log")"
-  kill -TERM "$daemon_pid"
-  rc=0; wait "$daemon_pid" || rc=$?
+  if [ "$listening" = 1 ]; then
+    grep -qi "clave de cifrado incorporada\|pueden leer" "$log" && fail "the service's key: $(cat "$log")"
+    kill -TERM "$daemon_pid" 2>/dev/null || true
+    rc=0; wait "$daemon_pid" || rc=$?
+    [ "$rc" = 0 ] || fail "the service ended with $rc after SIGTERM: $(cat "$log")"
+  else
+    wait "$daemon_pid" 2>/dev/null || true
+    fail "the service did not listen on $port: $(cat "$log")"
+  fi
   daemon_pid=""
-  [ "$rc" = 0 ] || fail "the service ended with $rc after SIGTERM: $(cat "$log")"
   echo "--- service log:"; cat "$log"; rm -f "$log"
   ok "service run by hand as its unit, stopped by SIGTERM (no systemd here)"
 fi
