@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages and checks them on this machine, as root:
-#   control fields and contents (dpkg-deb -I, -c), lintian when installed;
+#   control fields and contents (dpkg-deb -I, -c), lintian (installed here
+#   when missing);
 #   apt-get install of the four packages; the user, the key made at
 #   installation, the databases built from the SQL; every program's --help or
 #   --version from /usr/bin; the unit with systemd-analyze verify; the service
@@ -121,6 +122,10 @@ rm -rf "$tmpc"
 ok "control fields and contents"
 
 # ---- lintian ----
+if ! command -v lintian >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends lintian >/dev/null 2>&1 \
+    || echo "note: lintian could not be installed"
+fi
 if command -v lintian >/dev/null; then
   # Findings kept on purpose, with the reason, in packaging/lintian-overrides.txt.
   if ! lintian --fail-on error --suppress-tags-from-file packaging/lintian-overrides.txt "${debs[@]}"; then
