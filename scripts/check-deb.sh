@@ -164,6 +164,18 @@ done
   || fail "AdministradorLedra7_XE --version does not give the package's version"
 ok "programs run from /usr/bin"
 
+# ---- installed again (an upgrade to the same files): nothing of the site's changes ----
+key_sum=$(sha256sum /etc/ledra7/cloud.key)
+admin_db=/var/lib/ledra7/Administrador/AdministradorLedra7SQL.GDB
+admin_stamp=$(stat -c '%Y %s' "$admin_db")
+echo '; cambiado en este equipo' >> /etc/ledra7/registry.ini
+DEBIAN_FRONTEND=noninteractive dpkg -i "${debs[@]}" </dev/null >/tmp/check-deb-install.log 2>&1 \
+  || { cat /tmp/check-deb-install.log >&2; fail "dpkg -i over the installed packages"; }
+[ "$(sha256sum /etc/ledra7/cloud.key)" = "$key_sum" ] || fail "installing again changed the key"
+[ "$(stat -c '%Y %s' "$admin_db")" = "$admin_stamp" ] || fail "installing again touched $admin_db"
+grep -q '^; cambiado en este equipo$' /etc/ledra7/registry.ini || fail "installing again replaced the changed registry.ini"
+ok "installed again: key, databases and changed settings kept"
+
 # ---- the service ----
 # The credentials, as a site writes them (any password opens the embedded
 # administrator database); the file keeps its owner and mode.
