@@ -97,6 +97,7 @@ has_file ledra7-common ./usr/share/ledra7/sql/accounting/chart-2008.sql
 has_file ledra7-common ./usr/share/ledra7/scripts/build-databases.sh
 has_file ledra7-common ./etc/ledra7/registry.ini
 has_file ledra7-common ./usr/share/man/man1/ledra7-nueva-instalacion.1.gz
+has_file ledra7-common ./usr/share/doc/ledra7-common/README.md
 has_file ledra7-admin ./usr/bin/AdministradorLedra7_XE
 has_file ledra7-admin ./usr/share/applications/ledra7-administrador.desktop
 has_file ledra7-admin ./usr/share/icons/hicolor/scalable/apps/ledra7-administrador.svg
@@ -162,6 +163,17 @@ for prog in "${programs[@]}"; do
 done
 /usr/bin/AdministradorLedra7_XE --version | grep -q "$(dpkg-query -W -f='${Version}' ledra7-admin | cut -d- -f1)" \
   || fail "AdministradorLedra7_XE --version does not give the package's version"
+# A desktop user of group firebird opens the installation with the embedded
+# engine: the unattended mode (no display) opens the administrator database
+# and, with no shared update folder set yet, says so and ends well.
+if fbgid=$(getent group firebird | cut -d: -f3) && [ -n "$fbgid" ]; then
+  home=$(mktemp -d); chmod 0777 "$home"
+  admin_out=$(printf 'cualquiera\n' | HOME=$home setpriv --reuid 65534 --regid 65534 --groups "$fbgid" \
+    /usr/bin/AdministradorLedra7_XE X - 2>&1) || fail "AdministradorLedra7_XE X as a user of group firebird: $admin_out"
+  rm -rf "$home"
+  echo "--- AdministradorLedra7_XE X, unattended, as user 65534 of group firebird:"
+  printf '%s\n' "$admin_out"
+fi
 ok "programs run from /usr/bin"
 
 # ---- installed again (an upgrade to the same files): nothing of the site's changes ----
