@@ -4,7 +4,7 @@
 #   PLANTILLALEDRA7SQL.FDB          template accounting database, years 2008 on
 #   PLANTILLALEDRA7SQL_2007.FDB     template accounting database, years before 2008
 #
-# usage: build-databases.sh [--server HOST] [--old-admin] [--force] OUTDIR
+# usage: build-databases.sh [--server HOST] [--old-admin] [--force] [--only NAME]... OUTDIR
 #
 #   (default)      embedded engine: OUTDIR is a local folder.
 #   --server HOST  create them through the Firebird server on HOST; OUTDIR must
@@ -16,6 +16,8 @@
 #                  before the program's start-up structure update (for testing
 #                  that update).
 #   --force        replace databases that already exist in OUTDIR.
+#   --only NAME    build only the database NAME (one of the three above);
+#                  may be given several times.
 #
 # Scripts are UTF-8; isql connects with character set UTF8 and the databases
 # store ISO8859_1 (their default character set).
@@ -28,6 +30,7 @@ ISQL=${ISQL:-isql-fb}
 server=""
 old_admin=0
 force=0
+only=()
 outdir=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,12 +38,20 @@ while [ $# -gt 0 ]; do
     --server=*) server=${1#--server=}; shift ;;
     --old-admin) old_admin=1; shift ;;
     --force) force=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    --only) [ $# -ge 2 ] || { echo "--only needs a database name" >&2; exit 2; }; only+=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) [ -z "$outdir" ] || { echo "only one OUTDIR" >&2; exit 2; }; outdir=$1; shift ;;
   esac
 done
 [ -n "$outdir" ] || { echo "usage: $0 [--server HOST] [--old-admin] [--force] OUTDIR" >&2; exit 2; }
+
+for n in ${only[@]+"${only[@]}"}; do
+  case "$n" in
+    AdministradorLedra7SQL.GDB|PLANTILLALEDRA7SQL.FDB|PLANTILLALEDRA7SQL_2007.FDB) ;;
+    *) echo "--only: unknown database $n" >&2; exit 2 ;;
+  esac
+done
 
 mkdir -p "$outdir"
 outdir=$(cd "$outdir" && pwd)
@@ -67,6 +78,9 @@ fi
 # name first so that a failed build leaves nothing half made.
 build() {
   local name=$1; shift
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then
+    return 0
+  fi
   local final="$outdir/$name"
   if [ -e "$final" ] && [ "$force" != 1 ]; then
     echo "$final already exists (use --force to replace it)" >&2

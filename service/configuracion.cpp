@@ -38,10 +38,30 @@ std::filesystem::path carpetaEjecutable() {
     return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
+bool instaladoEnSistema(const std::filesystem::path& carpetaEjecutable) {
+    auto carpeta = carpetaEjecutable.lexically_normal();
+    if (!carpeta.has_filename())  // "/usr/bin/"
+        carpeta = carpeta.parent_path();
+    return carpeta == "/usr/bin" || carpeta == "/usr/sbin";
+}
+
+std::filesystem::path ficheroConfiguracionPredeterminado(
+    const std::filesystem::path& carpetaEjecutable) {
+    return instaladoEnSistema(carpetaEjecutable)
+               ? std::filesystem::path(kFicheroConfiguracionSistema)
+               : carpetaEjecutable / kFicheroConfiguracion;
+}
+
+std::filesystem::path carpetaInstalacionPredeterminada(
+    const std::filesystem::path& carpetaEjecutable) {
+    return instaladoEnSistema(carpetaEjecutable) ? std::filesystem::path(kCarpetaInstalacionSistema)
+                                                 : carpetaEjecutable;
+}
+
 ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
                                         const std::filesystem::path& carpeta) {
     ConfiguracionServicio c;
-    c.carpetaInstalacion = carpeta;
+    c.carpetaInstalacion = carpetaInstalacionPredeterminada(carpeta);
     std::vector<std::pair<std::string, std::string>> opciones;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
@@ -62,7 +82,7 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
         opciones.emplace_back(a, valor);
     }
     // The configuration file first: the other options override its settings.
-    std::filesystem::path ini = carpeta / kFicheroConfiguracion;
+    std::filesystem::path ini = ficheroConfiguracionPredeterminado(carpeta);
     for (const auto& [o, v] : opciones)
         if (o == "--config")
             ini = v;

@@ -14,6 +14,9 @@ namespace ledra::service {
 
 inline constexpr const char* kFicheroConfiguracion = "Config_Nexa7_Cloud.ini";
 inline constexpr const char* kFicheroClavePredeterminado = "/etc/ledra7/cloud.key";
+// Where the Debian package keeps the configuration and the installation.
+inline constexpr const char* kFicheroConfiguracionSistema = "/etc/ledra7/Config_Nexa7_Cloud.ini";
+inline constexpr const char* kCarpetaInstalacionSistema = "/var/lib/ledra7/Administrador";
 
 // The service's settings: the command line over section "SERVICIO" of the
 // configuration file over the defaults.
@@ -36,6 +39,16 @@ struct ConfiguracionServicio {
     // file itself (embedded engine).
     std::string servidorAdministrador;
 };
+
+// An executable installed under /usr (the Debian package) reads its settings
+// from /etc/ledra7 and serves the installation in /var/lib/ledra7; one in any
+// other folder (a build, a copied installation) reads Config_Nexa7_Cloud.ini
+// beside itself and serves that folder.
+bool instaladoEnSistema(const std::filesystem::path& carpetaEjecutable);
+std::filesystem::path ficheroConfiguracionPredeterminado(
+    const std::filesystem::path& carpetaEjecutable);
+std::filesystem::path carpetaInstalacionPredeterminada(
+    const std::filesystem::path& carpetaEjecutable);
 
 // Reads the command line (argv without the program name) and the settings
 // of the configuration file. Throws std::runtime_error on a bad option or

@@ -101,19 +101,31 @@ void escribir(const std::filesystem::path& fichero, const std::string& usuario,
         if (!f || !(f << out.str()) || !f.flush())
             throw std::runtime_error("Cannot write " + tmp.string());
     }
+    // An existing file keeps its owner, group and mode (the installed one is
+    // readable by the service's group), never wider than 0640.
+    if (struct stat st{}; ::stat(fichero.c_str(), &st) == 0) {
+        if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0 && ::geteuid() == 0) {
+            std::filesystem::remove(tmp);
+            throw std::runtime_error("Cannot give " + tmp.string() + " the owner of " +
+                                     fichero.string());
+        }
+        ::chmod(tmp.c_str(), st.st_mode & 0640);
+    }
     std::filesystem::rename(tmp, fichero);
 }
 
-int uso() {
-    std::cerr << "usage: ledra7-cloud-ini [--key-file F] encrypt | write FILE | check FILE | "
-                 "new-key\n";
-    return 2;
+int uso(std::ostream& salida = std::cerr, int estado = 2) {
+    salida << "usage: ledra7-cloud-ini [--key-file F] encrypt | write FILE | check FILE | "
+              "new-key\n";
+    return estado;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+        return uso(std::cout, 0);
     std::optional<std::string> ficheroClave;
     if (args.size() >= 2 && args[0] == "--key-file") {
         ficheroClave = args[1];

@@ -38,4 +38,15 @@ std::vector<Montaje> MontajesInstalacion(const Registro& registro,
     return {Montaje{servidor, remota, local}};
 }
 
+fs::path CarpetaProgramaArranque(const std::string& opcion, const char* variable,
+                                 const Registro& registro, const fs::path& carpetaEjecutable) {
+    if (!opcion.empty())
+        return fs::absolute(opcion);
+    if (variable && *variable)
+        return fs::absolute(variable);
+    if (const std::string ajuste = Texto(registro, kValorCarpetaPrograma); !ajuste.empty())
+        return fs::absolute(ajuste);
+    return carpetaEjecutable;
+}
+
 }  // namespace ledra

@@ -70,18 +70,19 @@ std::string texto(const QJsonValue& v) {
         .substr(1, std::string::npos);
 }
 
-int uso() {
-    std::cerr
-        << "usage: ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA]\n"
-           "                           [--json] read CLASS PROVIDER [NAME=VALUE...] [--sql S]\n"
-           "                                  | apply CLASS PROVIDER | raw\n";
-    return 2;
+int uso(std::ostream& salida = std::cerr, int estado = 2) {
+    salida << "usage: ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA]\n"
+              "                           [--json] read CLASS PROVIDER [NAME=VALUE...] [--sql S]\n"
+              "                                  | apply CLASS PROVIDER | raw\n";
+    return estado;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 1 && (a[0] == "--help" || a[0] == "-h"))
+        return uso(std::cout, 0);
     std::string host = "127.0.0.1", usuario = "SYSDBA", ruta;
     int puerto = 216;
     bool json = false;

@@ -123,7 +123,9 @@ std::optional<int> AtenderSinEjecutar(const ModoArranque& modo, const std::strin
             << "   Termina con 0 si todo fue bien y con otro valor si algo falló.\n"
             << "\n"
             << "  --installation CARPETA  carpeta del programa de la instalación\n"
-            << "                          (por omisión, la del ejecutable o LEDRA7_INSTALLATION)\n"
+            << "                          (por omisión, la de LEDRA7_INSTALLATION, la del valor\n"
+            << "                          \"CarpetaPrograma\" de /etc/ledra7/registry.ini o la\n"
+            << "                          del ejecutable)\n"
             << "  --help, -h              muestra esta ayuda\n"
             << "  --version               muestra la versión\n";
         return 0;

@@ -89,13 +89,10 @@ int main(int argc, char** argv) {
     InstalarIdiomaEspanol(app);
     FinOrdenado fin(senales, modo.desatendido);
 
-    fs::path carpeta;
-    if (!modo.instalacion.empty())
-        carpeta = fs::absolute(modo.instalacion);
-    else if (const char* v = std::getenv("LEDRA7_INSTALLATION"); v && *v)
-        carpeta = v;
-    else
-        carpeta = carpetaDelPrograma(argv[0]);
+    Registro registro;
+    const fs::path carpeta =
+        CarpetaProgramaArranque(modo.instalacion, std::getenv("LEDRA7_INSTALLATION"), registro,
+                                carpetaDelPrograma(argv[0]));
 
     // The unattended mode tells on standard error and waits for nobody.
     InteraccionGuion guion;
@@ -103,7 +100,6 @@ int main(int argc, char** argv) {
     InteraccionQt ventanas;
     Interaccion& ui = modo.desatendido ? static_cast<Interaccion&>(guion) : ventanas;
 
-    Registro registro;
     LanzadorQt lanzador;
     TDatos datos(ui, registro, carpeta, MontajesInstalacion(registro, carpeta));
     datos.MostrarLogin = [pantalla]() -> std::optional<std::string> {
