@@ -11,6 +11,7 @@
 //             same load without attacks, and no error.
 //
 //   bench_servicio [--scenario lecturas|escala|ataques|all] [--sessions N] [--requests N]
+//   (LEDRA_BENCH_SERVICE=path runs that daemon instead of this build's)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -28,9 +29,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,15 +130,18 @@ struct Demonio {
         if (pid == 0) {
             const int nul = ::open("/dev/null", O_WRONLY);
             ::dup2(nul, STDERR_FILENO);
-            std::vector<std::string> a = {
-                LEDRA_SERVICE_BIN, "--config", "/nonexistent.ini",    "--bind",
-                "127.0.0.1",       "--port",   std::to_string(puerto)};
+            // LEDRA_BENCH_SERVICE: another build of the daemon, to compare two
+            // builds under the same load.
+            const char* otro = std::getenv("LEDRA_BENCH_SERVICE");
+            const std::string programa = otro && *otro ? otro : LEDRA_SERVICE_BIN;
+            std::vector<std::string> a = {programa,    "--config", "/nonexistent.ini",    "--bind",
+                                          "127.0.0.1", "--port",   std::to_string(puerto)};
             a.insert(a.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& x : a)
                 argv.push_back(x.data());
             argv.push_back(nullptr);
-            ::execv(LEDRA_SERVICE_BIN, argv.data());
+            ::execv(programa.c_str(), argv.data());
             ::_exit(127);
         }
         for (int i = 0; i < 200; ++i) {
