@@ -134,12 +134,16 @@ struct Conexion final : ObservadorPeticion {
     Firebird::IAttachment* trabajo = nullptr;
     Reloj::time_point desde;
     MotivoCancelacion motivo = MotivoCancelacion::Ninguno;
+    bool clienteIdo = false;  // work that starts from now on is cancelled at once
 
     void trabajando(db::Database& bd) noexcept override {
         std::lock_guard g(lockTrabajo);
         trabajo = bd.isOpen() ? bd.attachment() : nullptr;
         desde = Reloj::now();
         motivo = MotivoCancelacion::Ninguno;
+        // The client went between taking the request and starting its work.
+        if (clienteIdo)
+            cancelarYa(MotivoCancelacion::ClienteDesconectado);
     }
     MotivoCancelacion terminado() noexcept override {
         std::lock_guard g(lockTrabajo);
@@ -148,6 +152,12 @@ struct Conexion final : ObservadorPeticion {
     }
     void cancelar(MotivoCancelacion m) noexcept {
         std::lock_guard g(lockTrabajo);
+        if (m == MotivoCancelacion::ClienteDesconectado)
+            clienteIdo = true;
+        cancelarYa(m);
+    }
+    // With lockTrabajo held.
+    void cancelarYa(MotivoCancelacion m) noexcept {
         if (!trabajo || motivo != MotivoCancelacion::Ninguno)
             return;
         motivo = m;

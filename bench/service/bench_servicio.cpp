@@ -269,7 +269,10 @@ long abrirSesiones(const Entorno& e, std::uint16_t puerto, std::size_t n,
 
 bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     long erroresDirectos = 0;
+    const double cpuAntes = cpuMs(::getpid());
     const double base = directo(e, sesiones, peticiones, erroresDirectos);
+    const double usDirecto =
+        (cpuMs(::getpid()) - cpuAntes) * 1000.0 / (static_cast<double>(sesiones) * peticiones);
     Demonio d({"--max-sessions", std::to_string(sesiones + 50)});
     const long rssInicial = rssKb(d.pid);
     std::vector<std::unique_ptr<service::Cliente>> clientes;
@@ -284,8 +287,10 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     errores += c.errores;
     std::printf("[lecturas] %d sessions x %d reads of qUltimasCuentasProvider (20 rows each)\n",
                 sesiones, peticiones);
-    std::printf("[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us\n",
-                usDemonio, usCliente);
+    std::printf(
+        "[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us; "
+        "direct fbclient client %.1f us\n",
+        usDemonio, usCliente, usDirecto);
     std::printf("[lecturas] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
                 c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
                 errores);
