@@ -168,7 +168,9 @@ QJsonObject Cliente::llamar(QJsonObject request) {
     const auto cuerpo = recibirTrama();
     if (!cuerpo)
         throw ErrorCliente("connection", "The service closed the connection");
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*cuerpo));
+    // Parsed in place: the document keeps its own copy of what it needs.
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray::fromRawData(cuerpo->data(), static_cast<qsizetype>(cuerpo->size())));
     const QJsonObject r = doc.object();
     if (!r.value("ok").toBool()) {
         const QJsonObject e = r.value("error").toObject();
