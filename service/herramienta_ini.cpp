@@ -8,7 +8,9 @@
 //                                                they are valid (prints the user only)
 //   ledra7-cloud-ini new-key                     prints a new random key (32 hex digits)
 //
-// Secrets are never taken from the command line.
+// Secrets are never taken from the command line. The commands keep their
+// names (scripts call them); what the tool says to the administrator is
+// Spanish, like the service's replies and log.
 #include <gcrypt.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -33,12 +35,25 @@ namespace {
 
 constexpr const char* kClavePredeterminada = "/etc/ledra7/cloud.key";
 
+ClaveBlowfish leerClave(const std::filesystem::path& f) {
+    ClaveBlowfish k = leerFicheroClave(f);
+    std::error_code ec;
+    const auto permisos = std::filesystem::status(f, ec).permissions();
+    using P = std::filesystem::perms;
+    if (!ec && (permisos & (P::group_read | P::others_read)) != P::none)
+        std::cerr << "Aviso: el fichero de clave " << f.string()
+                  << " lo pueden leer otros usuarios además de su dueño: protéjalo con chmod "
+                     "600\n";
+    return k;
+}
+
 ClaveBlowfish clave(const std::optional<std::string>& fichero) {
     if (fichero)
-        return leerFicheroClave(*fichero);
+        return leerClave(*fichero);
     if (std::filesystem::exists(kClavePredeterminada))
-        return leerFicheroClave(kClavePredeterminada);
-    std::cerr << "warning: no key file; using the built-in key\n";
+        return leerClave(kClavePredeterminada);
+    std::cerr << "Aviso: no hay fichero de clave (" << kClavePredeterminada
+              << "); se usa la clave predeterminada del servicio\n";
     return claveDesdeHex(kClavePredeterminadaHex);
 }
 
@@ -99,24 +114,34 @@ void escribir(const std::filesystem::path& fichero, const std::string& usuario,
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         ::umask(antes);
         if (!f || !(f << out.str()) || !f.flush())
-            throw std::runtime_error("Cannot write " + tmp.string());
+            throw std::runtime_error("No se puede escribir " + tmp.string());
     }
     // An existing file keeps its owner, group and mode (the installed one is
     // readable by the service's group), never wider than 0640.
     if (struct stat st{}; ::stat(fichero.c_str(), &st) == 0) {
         if (::chown(tmp.c_str(), st.st_uid, st.st_gid) != 0 && ::geteuid() == 0) {
-            std::filesystem::remove(tmp);
-            throw std::runtime_error("Cannot give " + tmp.string() + " the owner of " +
+            std::error_code e2;
+            std::filesystem::remove(tmp, e2);
+            throw std::runtime_error("No se puede dar a " + tmp.string() + " el propietario de " +
                                      fichero.string());
         }
         ::chmod(tmp.c_str(), st.st_mode & 0640);
     }
-    std::filesystem::rename(tmp, fichero);
+    std::error_code ec;
+    std::filesystem::rename(tmp, fichero, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error("No se puede sustituir " + fichero.string());
+    }
 }
 
 int uso(std::ostream& salida = std::cerr, int estado = 2) {
-    salida << "usage: ledra7-cloud-ini [--key-file F] encrypt | write FILE | check FILE | "
-              "new-key\n";
+    salida << "uso: ledra7-cloud-ini [--key-file FICHERO_CLAVE] encrypt | write FICHERO_INI |\n"
+              "                         check FICHERO_INI | new-key\n"
+              "  encrypt  cifra una línea leída de la entrada y la escribe en Base64\n"
+              "  write    pide el usuario y la contraseña y escribe la sección [USUARIO]\n"
+              "  check    comprueba que el usuario y la contraseña se descifran\n"
+              "  new-key  escribe una clave nueva al azar (32 dígitos hexadecimales)\n";
     return estado;
 }
 
@@ -131,7 +156,11 @@ int main(int argc, char** argv) {
         ficheroClave = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.empty())
+    const bool conocida =
+        !args.empty() &&
+        ((args[0] == "new-key" && args.size() == 1) || (args[0] == "encrypt" && args.size() == 1) ||
+         (args[0] == "write" && args.size() == 2) || (args[0] == "check" && args.size() == 2));
+    if (!conocida)
         return uso();
     try {
         if (args[0] == "new-key" && args.size() == 1) {
@@ -142,21 +171,29 @@ int main(int argc, char** argv) {
         }
         const CifradoBlowfish c(clave(ficheroClave));
         if (args[0] == "encrypt" && args.size() == 1) {
-            std::cout << cifrar(c, leerLinea("Text: ", true)) << "\n";
+            std::cout << cifrar(c, leerLinea("Texto: ", true)) << "\n";
             return 0;
         }
         if (args[0] == "write" && args.size() == 2) {
             const std::string u = leerLinea("Usuario: ", false);
-            const std::string p = leerLinea("Password: ", true);
+            const std::string p = leerLinea("Contraseña: ", true);
             escribir(args[1], cifrar(c, u), cifrar(c, p));
-            std::cerr << "written " << args[1] << "\n";
+            std::cerr << "Credenciales escritas en " << args[1] << "\n";
             return 0;
         }
         if (args[0] == "check" && args.size() == 2) {
             const FicheroIni ini = FicheroIni::leer(args[1]);
-            const std::string u = c.descifrar(ini.valor("USUARIO", "kvDBEditUsuario", ""));
-            c.descifrar(ini.valor("USUARIO", "kvDBEditPassword", ""));
-            std::cout << "user " << ledra::db::fromLatin1(u) << "; password deciphers\n";
+            std::string u;
+            try {
+                u = c.descifrar(ini.valor("USUARIO", "kvDBEditUsuario", ""));
+                c.descifrar(ini.valor("USUARIO", "kvDBEditPassword", ""));
+            } catch (const ErrorCifrado& e) {
+                throw std::runtime_error("Las credenciales de " + args[1] +
+                                         " no se pueden descifrar con esta clave (" + e.what() +
+                                         ")");
+            }
+            std::cout << "Usuario " << ledra::db::fromLatin1(u)
+                      << "; la contraseña se descifra bien\n";
             return 0;
         }
     } catch (const std::exception& e) {

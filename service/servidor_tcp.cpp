@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -19,7 +20,6 @@
 #include <vector>
 
 #include "platform/db/master.h"
-#include "service/grupo_hilos.h"
 #include "service/registro_log.h"
 
 namespace ledra::service {
@@ -88,9 +88,14 @@ struct Salida {
 
 }  // namespace
 
-// One client connection and its session. The loop thread owns everything
-// here except the session while a worker serves one of its requests
-// (ocupada); the cancellation fields are shared under lockTrabajo.
+// One client connection and its session. At any moment one thread holds its
+// input and output: a worker, from the readiness event (epoll, one-shot)
+// that handed it the connection until it arms the connection again. That
+// worker reads and cuts frames, serves them in order, writes the replies and
+// re-arms the connection itself; the loop thread is not woken per request.
+// The loop watches every connection for a hang-up, applies the deadlines and
+// removes closed connections. State both read is guarded by `lock`; the
+// session is used only by the worker that holds the connection.
 struct Conexion final : ObservadorPeticion {
     Conexion(std::int32_t id_, int fd_, std::string par_, TDatosServidor& datos,
              const OpcionesSesion& opciones, std::size_t maximo, PresupuestoTramas* presupuesto)
@@ -104,34 +109,41 @@ struct Conexion final : ObservadorPeticion {
             ::close(fd);
     }
 
-    int fd;
-    std::int32_t id;
-    std::string par;
-    Reloj::time_point llegada = Reloj::now();
+    const int fd;
+    const std::int32_t id;
+    const std::string par;
+    const Reloj::time_point llegada = Reloj::now();
+    bool vigiladaPorBucle = false;  // registered in the loop's epoll (loop thread only)
+
+    std::mutex lock;
     Reloj::time_point sinBaseDesde = llegada;  // since when no database has been open
     Reloj::time_point ultimaPeticion = llegada;
     Reloj::time_point inicioTrama = llegada;
     bool conBase = false;
     LectorTramas lector;
     std::deque<Trama> pendientes;  // complete frames waiting for their turn
-    bool ocupada = false;          // a worker serves one of its frames
+    bool ocupada = false;          // a request is being served
     Salida salida;
     bool cerrarTrasEnviar = false;  // the stream is out of step: close after errorFinal
     std::string errorFinal;         // the reply that says why
-    bool cerrando = false;          // gone: only waits for its worker, then goes
-    std::uint32_t eventos = 0;      // what epoll watches for it now
+    bool cerrando = false;          // gone: the worker that holds it ends it
+
     std::unique_ptr<Sesion> sesion;
 
     std::mutex lockTrabajo;
     Firebird::IAttachment* trabajo = nullptr;
     Reloj::time_point desde;
     MotivoCancelacion motivo = MotivoCancelacion::Ninguno;
+    bool clienteIdo = false;  // work that starts from now on is cancelled at once
 
     void trabajando(db::Database& bd) noexcept override {
         std::lock_guard g(lockTrabajo);
         trabajo = bd.isOpen() ? bd.attachment() : nullptr;
         desde = Reloj::now();
         motivo = MotivoCancelacion::Ninguno;
+        // The client went between taking the request and starting its work.
+        if (clienteIdo)
+            cancelarYa(MotivoCancelacion::ClienteDesconectado);
     }
     MotivoCancelacion terminado() noexcept override {
         std::lock_guard g(lockTrabajo);
@@ -140,6 +152,12 @@ struct Conexion final : ObservadorPeticion {
     }
     void cancelar(MotivoCancelacion m) noexcept {
         std::lock_guard g(lockTrabajo);
+        if (m == MotivoCancelacion::ClienteDesconectado)
+            clienteIdo = true;
+        cancelarYa(m);
+    }
+    // With lockTrabajo held.
+    void cancelarYa(MotivoCancelacion m) noexcept {
         if (!trabajo || motivo != MotivoCancelacion::Ninguno)
             return;
         motivo = m;
@@ -162,8 +180,10 @@ class DSServer::Bucle {
     Bucle(DSServer& s, int escucha)
         : s_(s), escucha_(escucha), presupuesto_(s.opciones_.memoriaMensajes) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        epollTrabajo_ = ::epoll_create1(EPOLL_CLOEXEC);
         despertar_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (epoll_ < 0 || despertar_ < 0)
+        pararTrabajo_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (epoll_ < 0 || epollTrabajo_ < 0 || despertar_ < 0 || pararTrabajo_ < 0)
             throw std::runtime_error("epoll: " + textoError());
         epoll_event e{};
         e.events = EPOLLIN;
@@ -171,48 +191,36 @@ class DSServer::Bucle {
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, escucha_, &e);
         e.data.ptr = &despertar_;
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, despertar_, &e);
-        trabajadores_ = std::make_unique<GrupoHilos>(s.opciones_.hilosTrabajo);
+        // Never read: once written, it wakes every worker for good.
+        e.data.ptr = &pararTrabajo_;
+        ::epoll_ctl(epollTrabajo_, EPOLL_CTL_ADD, pararTrabajo_, &e);
+        const unsigned n = std::max(1u, s.opciones_.hilosTrabajo);
+        for (unsigned i = 0; i < n; ++i)
+            trabajadores_.emplace_back([this] { trabajar(); });
         hilo_ = std::thread([this] { correr(); });
     }
     ~Bucle() {
         parar_ = true;
         avisar();
-        hilo_.join();
-        trabajadores_.reset();
+        hilo_.join();  // every connection has ended
+        const std::uint64_t uno = 1;
+        [[maybe_unused]] const auto w = ::write(pararTrabajo_, &uno, sizeof uno);
+        for (auto& t : trabajadores_)
+            t.join();
         ::close(epoll_);
+        ::close(epollTrabajo_);
         ::close(despertar_);
+        ::close(pararTrabajo_);
         ::close(escucha_);
     }
 
   private:
-    struct Hecho {
-        Conexion* c;
-        Salida salida;  // what the worker could not send at once
-        bool vivo;      // false: the client has gone
-        bool conBase;
-    };
-
     void avisar() {
         const std::uint64_t uno = 1;
         [[maybe_unused]] const auto w = ::write(despertar_, &uno, sizeof uno);
     }
 
-    void vigilar(Conexion& c) {
-        std::uint32_t ev = EPOLLRDHUP;
-        if (c.salida.pendiente())
-            ev |= EPOLLOUT;
-        // One frame queued at most while another is served: the client's
-        // pipelining cannot pile up memory here.
-        else if (c.pendientes.empty() && !c.cerrarTrasEnviar)
-            ev |= EPOLLIN;
-        if (ev == c.eventos)
-            return;
-        epoll_event e{};
-        e.events = ev;
-        e.data.ptr = &c;
-        ::epoll_ctl(epoll_, c.eventos ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e);
-        c.eventos = ev;
-    }
+    // ---- Loop thread -------------------------------------------------------
 
     void correr() {
         std::vector<epoll_event> ev(256);
@@ -225,26 +233,24 @@ class DSServer::Bucle {
             }
             for (int i = 0; i < n; ++i) {
                 void* p = ev[static_cast<std::size_t>(i)].data.ptr;
-                const std::uint32_t r = ev[static_cast<std::size_t>(i)].events;
                 if (p == &escucha_) {
                     aceptar();
                 } else if (p == &despertar_) {
                     std::uint64_t v = 0;
                     [[maybe_unused]] const auto l = ::read(despertar_, &v, sizeof v);
-                    recogerHechos();
                 } else {
-                    atenderEventos(*static_cast<Conexion*>(p), r);
+                    colgada(*static_cast<Conexion*>(p));
                 }
             }
-            recogerHechos();
+            recogerTerminadas();
             if (Reloj::now() - ultimaRevision >= std::chrono::milliseconds(200)) {
                 ultimaRevision = Reloj::now();
                 revisarPlazos();
             }
-            liberarRetiradas();
+            retiradas_.clear();
         }
         terminarTodo();
-        liberarRetiradas();
+        retiradas_.clear();
     }
 
     void aceptar() {
@@ -261,7 +267,7 @@ class DSServer::Bucle {
             const int uno = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
             const auto& o = s_.opciones_;
-            if (conexiones_.size() >= o.maximoSesiones) {
+            if (conexiones_.size() >= o.maximoSesiones && abiertas() >= o.maximoSesiones) {
                 const std::string rechazo = "Demasiadas sesiones: el servicio atiende como mucho " +
                                             std::to_string(o.maximoSesiones);
                 Salida sal;
@@ -280,8 +286,27 @@ class DSServer::Bucle {
             Conexion& ref = *c;
             conexiones_.emplace(&ref, std::move(c));
             s_.activas_ = conexiones_.size();
-            vigilar(ref);
+            // The loop hears only of a hang-up (also while a request is
+            // served, to cancel it); the workers hear of input.
+            epoll_event e{};
+            e.events = EPOLLRDHUP;
+            e.data.ptr = &ref;
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
+            ref.vigiladaPorBucle = true;
+            e.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+            ::epoll_ctl(epollTrabajo_, EPOLL_CTL_ADD, fd, &e);
         }
+    }
+
+    // Connections not on their way out (those still wait for their worker
+    // to release them).
+    std::size_t abiertas() {
+        std::size_t n = 0;
+        for (auto& [p, c] : conexiones_) {
+            std::lock_guard g(c->lock);
+            n += c->cerrando ? 0 : 1;
+        }
+        return n;
     }
 
     // A quarter of the places is kept for sessions that have opened a
@@ -293,6 +318,7 @@ class DSServer::Bucle {
         unsigned sinBase = 0;
         Conexion* masAntigua = nullptr;
         for (auto& [p, c] : conexiones_) {
+            std::lock_guard g(c->lock);
             if (c->cerrando || c->conBase || c->ocupada)
                 continue;
             ++sinBase;
@@ -303,199 +329,72 @@ class DSServer::Bucle {
             cerrar(*masAntigua, "cerrada para dejar sitio: no había abierto ninguna base de datos");
     }
 
-    void atenderEventos(Conexion& c, std::uint32_t r) {
-        if (c.cerrando)
-            return;
-        if (r & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) {
-            if (c.ocupada)
-                escribirLog(Nivel::Aviso, "Sesión " + std::to_string(c.id) +
-                                              ": el cliente se ha ido; se cancela su petición");
-            cerrar(c, "desconectada");
-            return;
-        }
-        if (r & EPOLLOUT)
-            escribir(c);
-        else if (r & EPOLLIN)
-            leer(c);
-    }
-
-    void leer(Conexion& c) {
-        const auto& o = s_.opciones_;
-        while (!c.cerrando && c.pendientes.empty() && !c.salida.pendiente() &&
-               !c.cerrarTrasEnviar) {
-            const ssize_t n = ::recv(c.fd, buffer_, sizeof buffer_, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            if (n <= 0) {
-                cerrar(c, "desconectada");
-                return;
-            }
-            std::size_t hecho = 0;
-            try {
-                while (hecho < static_cast<std::size_t>(n)) {
-                    if (!c.lector.enCurso()) {
-                        c.inicioTrama = Reloj::now();
-                        c.lector.limitar(c.conBase ? o.sesion.tamanoMaximoMensaje
-                                                   : std::min(o.sesion.tamanoMaximoMensaje,
-                                                              kMaximoMensajeSinBaseDatos));
-                    }
-                    hecho += c.lector.anadir(buffer_ + hecho, static_cast<std::size_t>(n) - hecho);
-                    if (auto t = c.lector.siguiente())
-                        c.pendientes.push_back(std::move(*t));
-                }
-            } catch (const ErrorServicio& e) {
-                // A frame that cannot be read leaves the stream out of step:
-                // say why, then close.
-                c.pendientes.clear();
-                c.cerrarTrasEnviar = true;
-                c.errorFinal = respuestaError("null", e.tipo(), e.what());
-                if (!c.ocupada) {
-                    escribir(c);
-                    return;
-                }
-                break;
-            }
-        }
-        despachar(c);
-        if (!c.cerrando)
-            vigilar(c);
-    }
-
-    void despachar(Conexion& c) {
-        if (c.cerrando || c.ocupada || c.pendientes.empty() || c.salida.pendiente())
-            return;
-        c.ocupada = true;
-        auto trama = std::make_shared<Trama>(std::move(c.pendientes.front()));
-        c.pendientes.pop_front();
-        Conexion* pc = &c;
-        const std::size_t maximo = s_.opciones_.sesion.tamanoMaximoMensaje;
-        trabajadores_->encargar([this, pc, trama, maximo] {
-            Hecho h{pc, {}, true, false};
-            std::string respuesta = pc->sesion->atender(trama->cuerpo());
-            if (respuesta.size() > maximo)
-                respuesta = respuestaError(idDePeticion(trama->cuerpo()), TipoError::Limite,
-                                           "La respuesta supera el límite de los mensajes");
-            h.conBase = pc->sesion->conBaseDatos();
-            *trama = Trama();  // the request's memory goes before the reply waits
-            // The reply goes out from here as far as the socket takes it at
-            // once (the loop never writes while a worker serves the session);
-            // the loop sends the rest.
-            h.salida.poner(std::move(respuesta));
-            h.vivo = h.salida.enviar(pc->fd);
-            {
-                std::lock_guard g(lockHechos_);
-                hechos_.push_back(std::move(h));
-            }
-            avisar();
-        });
-    }
-
-    void recogerHechos() {
-        std::vector<Hecho> listos;
+    void colgada(Conexion& c) {
+        bool ocupada = false;
         {
-            std::lock_guard g(lockHechos_);
-            listos.swap(hechos_);
+            std::lock_guard g(c.lock);
+            ocupada = c.ocupada && !c.cerrando;
         }
-        for (auto& h : listos) {
-            Conexion& c = *h.c;
-            c.ocupada = false;
-            if (c.cerrando) {
-                retirar(c);
-                continue;
-            }
-            c.ultimaPeticion = Reloj::now();
-            if (h.conBase != c.conBase) {
-                c.conBase = h.conBase;
-                if (!c.conBase)
-                    c.sinBaseDesde = c.ultimaPeticion;
-            }
-            c.salida = std::move(h.salida);
-            if (!h.vivo) {
-                cerrar(c, "desconectada");
-                continue;
-            }
-            escribir(c);
-        }
+        if (ocupada)
+            escribirLog(Nivel::Aviso, "Sesión " + std::to_string(c.id) +
+                                          ": el cliente se ha ido; se cancela su petición");
+        cerrar(c, "desconectada");
     }
 
-    void escribir(Conexion& c) {
-        if (!c.salida.enviar(c.fd)) {
-            cerrar(c, "desconectada");
-            return;
-        }
-        if (c.salida.pendiente()) {
-            vigilar(c);
-            return;
-        }
-        if (c.cerrarTrasEnviar) {
-            if (c.errorFinal.empty()) {
-                cerrar(c, "cerrada tras un mensaje que no se podía leer");
-            } else {
-                c.salida.poner(std::exchange(c.errorFinal, {}));
-                escribir(c);
-            }
-            return;
-        }
-        despachar(c);
-        if (!c.ocupada)
-            leer(c);  // what arrived while the reply was written
-        else
-            vigilar(c);
-    }
-
-    // The connection goes: its running work is cancelled; the session and
-    // its database connection are released on a worker (a detach may wait
-    // on the network).
+    // The connection goes: its running work is cancelled and its socket shut,
+    // which hands it to a worker (or tells the worker that holds it); that
+    // worker releases the session and gives the connection back here.
     void cerrar(Conexion& c, const std::string& motivo) {
-        if (c.cerrando)
-            return;
-        c.cerrando = true;
-        escribirLog(Nivel::Info, "Sesión " + std::to_string(c.id) + " " + motivo);
-        if (c.eventos)
+        if (c.vigiladaPorBucle) {
             ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-        c.eventos = 0;
+            c.vigiladaPorBucle = false;
+        }
+        {
+            std::lock_guard g(c.lock);
+            if (c.cerrando)
+                return;
+            c.cerrando = true;
+        }
+        escribirLog(Nivel::Info, "Sesión " + std::to_string(c.id) + " " + motivo);
         ::shutdown(c.fd, SHUT_RDWR);
-        c.pendientes.clear();
-        if (c.ocupada)
-            c.cancelar(MotivoCancelacion::ClienteDesconectado);
-        else
-            retirar(c);
+        c.cancelar(MotivoCancelacion::ClienteDesconectado);
     }
 
-    void retirar(Conexion& c) {
-        auto it = conexiones_.find(&c);
-        if (it == conexiones_.end())
-            return;
-        // Released after the events of this turn of the loop, which may still
-        // name it, on a worker.
-        retiradas_.push_back(std::move(it->second));
-        conexiones_.erase(it);
+    void recogerTerminadas() {
+        std::vector<Conexion*> listas;
+        {
+            std::lock_guard g(lockTerminadas_);
+            listas.swap(terminadas_);
+        }
+        for (Conexion* c : listas) {
+            if (c->vigiladaPorBucle) {
+                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+                c->vigiladaPorBucle = false;
+            }
+            auto it = conexiones_.find(c);
+            if (it == conexiones_.end())
+                continue;
+            // Freed after the events of this turn of the loop, which may
+            // still name it.
+            retiradas_.push_back(std::move(it->second));
+            conexiones_.erase(it);
+        }
         s_.activas_ = conexiones_.size();
-    }
-
-    void liberarRetiradas() {
-        for (auto& c : retiradas_)
-            trabajadores_->encargar([fuera = std::move(c)]() mutable { fuera.reset(); });
-        retiradas_.clear();
     }
 
     void revisarPlazos() {
         const auto& o = s_.opciones_;
         const auto ahora = Reloj::now();
         std::vector<std::pair<Conexion*, const char*>> vencidas;
+        std::vector<Conexion*> largas;
         for (auto& [p, c] : conexiones_) {
+            std::lock_guard g(c->lock);
             if (c->cerrando)
                 continue;
             Reloj::time_point desde;
             if (c->ocupada) {
-                if (c->trabajandoDesde(desde) && ahora - desde > o.tiempoMaximoPeticion) {
-                    escribirLog(Nivel::Aviso, "Sesión " + std::to_string(c->id) +
-                                                  ": la petición supera el tiempo máximo; se "
-                                                  "cancela");
-                    c->cancelar(MotivoCancelacion::TiempoMaximo);
-                }
+                if (c->trabajandoDesde(desde) && ahora - desde > o.tiempoMaximoPeticion)
+                    largas.push_back(c.get());
                 continue;
             }
             if (c->salida.pendiente()) {
@@ -512,36 +411,178 @@ class DSServer::Bucle {
             else if (ahora - c->ultimaPeticion > o.tiempoInactividad)
                 vencidas.emplace_back(c.get(), "por inactividad");
         }
+        for (Conexion* c : largas) {
+            escribirLog(Nivel::Aviso, "Sesión " + std::to_string(c->id) +
+                                          ": la petición supera el tiempo máximo; se cancela");
+            c->cancelar(MotivoCancelacion::TiempoMaximo);
+        }
         for (auto [c, porque] : vencidas)
             cerrar(*c, std::string("cerrada ") + porque);
     }
 
     void terminarTodo() {
-        std::vector<Conexion*> todas;
         for (auto& [p, c] : conexiones_)
-            todas.push_back(c.get());
-        for (Conexion* c : todas)
             cerrar(*c, "cerrada: el servicio deja de escuchar");
-        // Wait for the requests being served; each then releases its session.
+        // Wait for the workers to end them (the requests being served are
+        // cancelled).
         while (!conexiones_.empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            recogerHechos();
+            recogerTerminadas();
         }
+    }
+
+    // ---- Workers -----------------------------------------------------------
+
+    void trabajar() {
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            epoll_event e{};
+            const int n = ::epoll_wait(epollTrabajo_, &e, 1, -1);
+            if (n <= 0)
+                continue;  // EINTR
+            if (e.data.ptr == &pararTrabajo_)
+                return;
+            atender(*static_cast<Conexion*>(e.data.ptr), buffer);
+        }
+    }
+
+    // Called from a readiness event: this worker holds the connection until
+    // it arms it again or ends it.
+    void atender(Conexion& c, std::vector<char>& buffer) {
+        std::unique_lock g(c.lock);
+        for (;;) {
+            if (c.cerrando) {
+                g.unlock();
+                terminar(c);
+                return;
+            }
+            if (c.salida.pendiente()) {
+                if (!c.salida.enviar(c.fd)) {
+                    marcarCierre(c, "desconectada");
+                    continue;
+                }
+                if (c.salida.pendiente()) {
+                    armar(c, EPOLLOUT);  // the client takes its reply slowly
+                    return;
+                }
+            }
+            if (c.cerrarTrasEnviar) {
+                if (c.errorFinal.empty())
+                    marcarCierre(c, "cerrada tras un mensaje que no se podía leer");
+                else
+                    c.salida.poner(std::exchange(c.errorFinal, {}));
+                continue;
+            }
+            if (!c.pendientes.empty()) {
+                servir(c, g);
+                continue;
+            }
+            // Only read when nothing is queued or waiting to go out: a
+            // client's pipelining cannot pile up memory here.
+            const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                armar(c, EPOLLIN);
+                return;
+            }
+            if (n <= 0) {
+                marcarCierre(c, "desconectada");
+                continue;
+            }
+            cortar(c, buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+
+    // With c.lock held.
+    void cortar(Conexion& c, const char* datos, std::size_t n) {
+        const auto& o = s_.opciones_;
+        std::size_t hecho = 0;
+        try {
+            while (hecho < n) {
+                if (!c.lector.enCurso()) {
+                    c.inicioTrama = Reloj::now();
+                    c.lector.limitar(c.conBase ? o.sesion.tamanoMaximoMensaje
+                                               : std::min(o.sesion.tamanoMaximoMensaje,
+                                                          kMaximoMensajeSinBaseDatos));
+                }
+                hecho += c.lector.anadir(datos + hecho, n - hecho);
+                if (auto t = c.lector.siguiente())
+                    c.pendientes.push_back(std::move(*t));
+            }
+        } catch (const ErrorServicio& e) {
+            // A frame that cannot be read leaves the stream out of step: say
+            // why, then close.
+            c.pendientes.clear();
+            c.cerrarTrasEnviar = true;
+            c.errorFinal = respuestaError("null", e.tipo(), e.what());
+        }
+    }
+
+    // Serves the first queued frame; the lock is let go meanwhile so that
+    // the loop can check deadlines and cancel.
+    void servir(Conexion& c, std::unique_lock<std::mutex>& g) {
+        Trama trama = std::move(c.pendientes.front());
+        c.pendientes.pop_front();
+        c.ocupada = true;
+        g.unlock();
+        std::string respuesta = c.sesion->atender(trama.cuerpo());
+        if (respuesta.size() > s_.opciones_.sesion.tamanoMaximoMensaje)
+            respuesta = respuestaError(idDePeticion(trama.cuerpo()), TipoError::Limite,
+                                       "La respuesta supera el límite de los mensajes");
+        const bool conBase = c.sesion->conBaseDatos();
+        trama = Trama();  // the request's memory goes before the reply waits
+        g.lock();
+        c.ocupada = false;
+        c.ultimaPeticion = Reloj::now();
+        if (conBase != c.conBase) {
+            c.conBase = conBase;
+            if (!conBase)
+                c.sinBaseDesde = c.ultimaPeticion;
+        }
+        c.salida.poner(std::move(respuesta));
+    }
+
+    // With c.lock held.
+    void marcarCierre(Conexion& c, const char* motivo) {
+        c.cerrando = true;
+        escribirLog(Nivel::Info, "Sesión " + std::to_string(c.id) + " " + motivo);
+    }
+
+    // With c.lock held: the next event of the connection goes to a worker.
+    void armar(Conexion& c, std::uint32_t evento) {
+        epoll_event e{};
+        e.events = evento | EPOLLRDHUP | EPOLLONESHOT;
+        e.data.ptr = &c;
+        ::epoll_ctl(epollTrabajo_, EPOLL_CTL_MOD, c.fd, &e);
+    }
+
+    // The connection has ended: its session and database connection are
+    // released here (a detach may wait on the network), then the loop
+    // forgets it. No event can hand it to another worker any more.
+    void terminar(Conexion& c) {
+        c.sesion.reset();
+        {
+            std::lock_guard g(lockTerminadas_);
+            terminadas_.push_back(&c);
+        }
+        avisar();
     }
 
     DSServer& s_;
     int escucha_;
-    int epoll_ = -1;
+    int epoll_ = -1;         // the loop's: listening socket, wake-ups, hang-ups
+    int epollTrabajo_ = -1;  // the workers': input and output of the connections
     int despertar_ = -1;
+    int pararTrabajo_ = -1;
     PresupuestoTramas presupuesto_;
     std::atomic<bool> parar_{false};
-    std::unordered_map<Conexion*, std::shared_ptr<Conexion>> conexiones_;
-    std::vector<std::shared_ptr<Conexion>> retiradas_;
+    std::unordered_map<Conexion*, std::unique_ptr<Conexion>> conexiones_;
+    std::vector<std::unique_ptr<Conexion>> retiradas_;
     std::int32_t siguienteId_ = 0;
-    std::mutex lockHechos_;
-    std::vector<Hecho> hechos_;
-    std::unique_ptr<GrupoHilos> trabajadores_;
-    char buffer_[64 * 1024];
+    std::mutex lockTerminadas_;
+    std::vector<Conexion*> terminadas_;
+    std::vector<std::thread> trabajadores_;
     std::thread hilo_;
 };
 

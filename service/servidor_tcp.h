@@ -40,13 +40,15 @@ struct OpcionesServidor {
 // Frames of a session without an open database are at most this long.
 inline constexpr std::size_t kMaximoMensajeSinBaseDatos = 64 * 1024;
 
-// The TCP server (DSServer1 with its transport). One thread waits on every
-// connection at once (epoll) and cuts frames; a bounded pool of threads
-// serves the requests, one at a time per session, in order. An idle session
-// holds no thread. The same loop closes connections past their deadlines and
-// cancels the database work of a request whose client has gone or that has
-// run longer than the limit. Start listens; Stop stops listening and ends
-// every connection.
+// The TCP server (DSServer1 with its transport). A bounded pool of worker
+// threads waits on every connection at once (epoll, one-shot): the worker
+// that a connection's input wakes cuts the frames, serves them one at a time
+// and in order, sends the replies and arms the connection again, so that a
+// request costs one thread hand-off and an idle session holds no thread. A
+// loop thread accepts connections, hears of clients that hang up, closes
+// connections past their deadlines and cancels the database work of a
+// request whose client has gone or that has run longer than the limit.
+// Start listens; Stop stops listening and ends every connection.
 class DSServer {
   public:
     DSServer(TDatosServidor& datos, OpcionesServidor opciones);

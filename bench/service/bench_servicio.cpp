@@ -11,6 +11,7 @@
 //             same load without attacks, and no error.
 //
 //   bench_servicio [--scenario lecturas|escala|ataques|all] [--sessions N] [--requests N]
+//   (LEDRA_BENCH_SERVICE=path runs that daemon instead of this build's)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -28,9 +29,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,15 +130,18 @@ struct Demonio {
         if (pid == 0) {
             const int nul = ::open("/dev/null", O_WRONLY);
             ::dup2(nul, STDERR_FILENO);
-            std::vector<std::string> a = {
-                LEDRA_SERVICE_BIN, "--config", "/nonexistent.ini",    "--bind",
-                "127.0.0.1",       "--port",   std::to_string(puerto)};
+            // LEDRA_BENCH_SERVICE: another build of the daemon, to compare two
+            // builds under the same load.
+            const char* otro = std::getenv("LEDRA_BENCH_SERVICE");
+            const std::string programa = otro && *otro ? otro : LEDRA_SERVICE_BIN;
+            std::vector<std::string> a = {programa,    "--config", "/nonexistent.ini",    "--bind",
+                                          "127.0.0.1", "--port",   std::to_string(puerto)};
             a.insert(a.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& x : a)
                 argv.push_back(x.data());
             argv.push_back(nullptr);
-            ::execv(LEDRA_SERVICE_BIN, argv.data());
+            ::execv(programa.c_str(), argv.data());
             ::_exit(127);
         }
         for (int i = 0; i < 200; ++i) {
@@ -265,7 +269,10 @@ long abrirSesiones(const Entorno& e, std::uint16_t puerto, std::size_t n,
 
 bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     long erroresDirectos = 0;
+    const double cpuAntes = cpuMs(::getpid());
     const double base = directo(e, sesiones, peticiones, erroresDirectos);
+    const double usDirecto =
+        (cpuMs(::getpid()) - cpuAntes) * 1000.0 / (static_cast<double>(sesiones) * peticiones);
     Demonio d({"--max-sessions", std::to_string(sesiones + 50)});
     const long rssInicial = rssKb(d.pid);
     std::vector<std::unique_ptr<service::Cliente>> clientes;
@@ -280,8 +287,10 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     errores += c.errores;
     std::printf("[lecturas] %d sessions x %d reads of qUltimasCuentasProvider (20 rows each)\n",
                 sesiones, peticiones);
-    std::printf("[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us\n",
-                usDemonio, usCliente);
+    std::printf(
+        "[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us; "
+        "direct fbclient client %.1f us\n",
+        usDemonio, usCliente, usDirecto);
     std::printf("[lecturas] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
                 c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
                 errores);

@@ -3,12 +3,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +59,11 @@ void Cliente::conectar(const std::string& host, std::uint16_t port,
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             const int uno = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
+            // A read that waits longer than the timeout fails with EAGAIN.
+            timeval tv{};
+            tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+            tv.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             fd_ = fd;
             break;
         }
@@ -75,6 +80,7 @@ void Cliente::cerrar() {
         ::close(fd_);
         fd_ = -1;
     }
+    inicio_ = fin_ = 0;
 }
 
 void Cliente::enviarBytes(std::string_view bytes) {
@@ -102,30 +108,46 @@ void Cliente::enviarTrama(std::string_view body) {
     enviarBytes(t);
 }
 
+bool Cliente::leerExacto(char* p, std::size_t n) {
+    if (entrada_.empty())
+        entrada_.resize(64 * 1024);
+    std::size_t hecho = 0;
+    while (hecho < n) {
+        if (inicio_ < fin_) {
+            const std::size_t k = std::min(fin_ - inicio_, n - hecho);
+            std::memcpy(p + hecho, entrada_.data() + inicio_, k);
+            inicio_ += k;
+            hecho += k;
+            continue;
+        }
+        // What is left of a large body goes straight to its place.
+        const bool directo = n - hecho >= entrada_.size();
+        char* destino = directo ? p + hecho : entrada_.data();
+        const std::size_t cabe = directo ? n - hecho : entrada_.size();
+        const ssize_t k = ::recv(fd_, destino, cabe, 0);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            throw ErrorCliente("connection", "No reply from the service in time");
+        if (k <= 0) {
+            if (hecho == 0)
+                return false;
+            throw ErrorCliente("connection", "The service closed the connection mid-message");
+        }
+        if (directo) {
+            hecho += static_cast<std::size_t>(k);
+        } else {
+            inicio_ = 0;
+            fin_ = static_cast<std::size_t>(k);
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> Cliente::recibirTrama() {
     if (fd_ < 0)
         throw ErrorCliente("connection", "Not connected");
-    auto leer = [&](char* p, std::size_t n) -> bool {
-        std::size_t hecho = 0;
-        while (hecho < n) {
-            pollfd pf{fd_, POLLIN, 0};
-            const int r = ::poll(&pf, 1, static_cast<int>(timeout_.count()));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r == 0)
-                throw ErrorCliente("connection", "No reply from the service in time");
-            const ssize_t k = ::recv(fd_, p + hecho, n - hecho, 0);
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0) {
-                if (hecho == 0)
-                    return false;
-                throw ErrorCliente("connection", "The service closed the connection mid-message");
-            }
-            hecho += static_cast<std::size_t>(k);
-        }
-        return true;
-    };
+    auto leer = [&](char* p, std::size_t n) { return leerExacto(p, n); };
     unsigned char cab[4];
     if (!leer(reinterpret_cast<char*>(cab), 4))
         return std::nullopt;
@@ -146,7 +168,9 @@ QJsonObject Cliente::llamar(QJsonObject request) {
     const auto cuerpo = recibirTrama();
     if (!cuerpo)
         throw ErrorCliente("connection", "The service closed the connection");
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*cuerpo));
+    // Parsed in place: the document keeps its own copy of what it needs.
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray::fromRawData(cuerpo->data(), static_cast<qsizetype>(cuerpo->size())));
     const QJsonObject r = doc.object();
     if (!r.value("ok").toBool()) {
         const QJsonObject e = r.value("error").toObject();

@@ -87,9 +87,16 @@ class Cliente {
     std::optional<std::string> recibirTrama();
 
   private:
+    // Fills p with n bytes, from what was read ahead first; false when the
+    // connection ended before the first byte.
+    bool leerExacto(char* p, std::size_t n);
+
     int fd_ = -1;
     std::int64_t siguienteId_ = 0;
     std::chrono::milliseconds timeout_{30000};
+    // Bytes read ahead (a reply's header and body usually come in one read).
+    std::vector<char> entrada_;
+    std::size_t inicio_ = 0, fin_ = 0;
 };
 
 }  // namespace ledra::service

@@ -57,6 +57,36 @@ class Demonio : public ::testing::Test {
     std::uint16_t puerto = 0;
 };
 
+// The administrator's tool reports in Spanish: what it wrote, what it checked
+// and why a value does not decipher.
+TEST_F(Demonio, CredentialsToolReportsInSpanish) {
+    const std::string ini = (nexa / "Config_Nexa7_Cloud.ini").string();
+    int estado = 0;
+    std::string log =
+        correr(LEDRA_CLOUD_INI_BIN, {"--key-file", dir.file("cloud.key"), "write", ini},
+               dir.path() / "w.log", "SYSDBA\nmasterkey\n", estado);
+    EXPECT_EQ(estado, 0);
+    EXPECT_NE(log.find("Credenciales escritas en " + ini), std::string::npos) << log;
+
+    log = correr(LEDRA_CLOUD_INI_BIN, {"--key-file", dir.file("cloud.key"), "check", ini},
+                 dir.path() / "c.log", "", estado);
+    EXPECT_EQ(estado, 0);
+    EXPECT_NE(log.find("Usuario SYSDBA; la contraseña se descifra bien"), std::string::npos) << log;
+    EXPECT_EQ(log.find("masterkey"), std::string::npos) << log;
+
+    std::ofstream(ini) << "[USUARIO]\nkvDBEditUsuario=@@@@\nkvDBEditPassword=@@@@\n";
+    log = correr(LEDRA_CLOUD_INI_BIN, {"--key-file", dir.file("cloud.key"), "check", ini},
+                 dir.path() / "m.log", "", estado);
+    EXPECT_EQ(estado, 1);
+    EXPECT_NE(log.find("Las credenciales de " + ini + " no se pueden descifrar con esta clave"),
+              std::string::npos)
+        << log;
+
+    log = correr(LEDRA_CLOUD_INI_BIN, {"cifrar"}, dir.path() / "u.log", "", estado);
+    EXPECT_EQ(estado, 2);
+    EXPECT_EQ(log.rfind("uso: ledra7-cloud-ini", 0), 0u) << log;
+}
+
 TEST_F(Demonio, OpensTheAdministratorDatabaseBesideTheNexaFolderAndFollowsSignals) {
     escribirCredenciales("SYSDBA\nmasterkey\n");
     const std::string ini = [&] {
