@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include "admin/maintenance/ventanas/form_copia_seguridad.h"
 #include "admin/shell/interaccion/ayuda.h"
 #include "admin/shell/interaccion/lanzador.h"
+#include "admin/updates/ventanas/form_actualizar_bd.h"
+#include "admin/updates/ventanas/form_version_bd.h"
 #include "admin/users/accesos_usuarios.h"
 #include "admin/users/datos_usuarios.h"
 #include "admin/users/panel_usuarios.h"
@@ -199,6 +202,25 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
                 datos_.MostrarError(e);
             }
         });
+    }
+    if (QPushButton* actualizacion = panelEmpresas_->BotonSiExiste("kvBotonActualizacion")) {
+        actualizacion->setEnabled(true);
+        auto* menu = new QMenu(actualizacion);
+        menu->setObjectName("MenuActualizacion");
+        QAction* actualizar = menu->addAction("Actualizar la Base de Datos");
+        actualizar->setObjectName("ActualizarBaseDatos");
+        QAction* incidencias = menu->addAction("Ver las últimas incidencias");
+        incidencias->setObjectName("VerUltimasIncidencias");
+        connect(actualizar, &QAction::triggered, this,
+                [this] { ActualizarBaseDatosClick(datos_, registro_, lanzador_, this); });
+        connect(incidencias, &QAction::triggered, this,
+                [this] { VerUltimasIncidenciasClick(datos_, registro_, lanzador_); });
+        connect(actualizacion, &QPushButton::clicked, this,
+                [menu] { menu->popup(QCursor::pos()); });
+    }
+    if (QPushButton* version = panelEmpresas_->BotonSiExiste("kvBotonVersion")) {
+        version->setEnabled(true);
+        connect(version, &QPushButton::clicked, this, [this] { VersionBDClick(datos_, this); });
     }
     if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
         conectados->setEnabled(true);
