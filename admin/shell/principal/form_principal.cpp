@@ -27,6 +27,7 @@
 #include "admin/updates/ventanas/form_version_bd.h"
 #include "admin/users/accesos_usuarios.h"
 #include "admin/users/datos_usuarios.h"
+#include "admin/users/form_acceso_a_cuentas.h"
 #include "admin/users/panel_usuarios.h"
 #include "components/interaccion.h"
 #include "platform/system/senales_terminacion.h"
@@ -233,6 +234,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
 QWidget* TFormPrincipal::crearPanelUsuarios() {
     panelDeUsuarios_ = new TPanelUsuarios(*datosUsuarios_, *accesos_);
     panelDeUsuarios_->setObjectName("PanelUsuarios");
+    if (QPushButton* cuentas = panelDeUsuarios_->BotonAccesoCuentas()) {
+        cuentas->setEnabled(true);
+        cuentas->setToolTip({});
+        connect(cuentas, &QPushButton::clicked, this,
+                [this] { kvBotonAccesosACuentasClick(datos_, this); });
+    }
     return panelDeUsuarios_;
 }
 
