@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "admin/updates/actualizacion_bd.h"
+#include "admin/updates/actualizar_instalacion.h"
 #include "admin/updates/incidencias.h"
 #include "admin/updates/version_bd.h"
 #include "components/avance_proceso.h"
@@ -395,4 +397,64 @@ TEST_F(Actualizacion, ALostConnectionIsOpenedAgainAndTheRunGoesOn) {
     EXPECT_NE(inc.find("Se había perdido la conexión con la base de datos"), std::string::npos)
         << inc;
     EXPECT_NE(inc.find("Segundo intento, tras volver a conectar: aplicada."), std::string::npos);
+}
+
+// Every year of every company of a demo installation in one run of the
+// command-line tool: one report line per database, status 1 when one fails.
+TEST(ActualizacionInstalacion, EveryYearIsUpdatedAndTheOneThatFailsIsNamed) {
+    test::TempDir dir;
+    const fs::path demo = test::DemoEntregada();
+    fs::copy(demo, dir.path() / "demo", fs::copy_options::recursive);
+    const fs::path admin = dir.path() / "demo" / "Administrador";
+    const std::string ubicacionAdmin = (admin / "AdministradorLedra7SQL.GDB").string();
+    // The copy's years point at the copy's databases.
+    {
+        db::Database bd(ubicacionAdmin, kSysdba.ParametrosConexion());
+        bd.open();
+        db::Transaction tr(bd);
+        db::Statement u(bd, tr,
+                        "UPDATE EJERCICIOS SET RUTA = :NUEVA || SUBSTRING(RUTA FROM :DESDE)");
+        u.setParam("NUEVA", (dir.path() / "demo").string());
+        u.setParam("DESDE", static_cast<int>(demo.string().size()) + 1);
+        u.execute();
+        tr.commit();
+    }
+    const auto ejercicios = EjerciciosInstalacion(ubicacionAdmin, kSysdba);
+    ASSERT_GE(ejercicios.size(), 3u);
+    for (const auto& e : ejercicios)
+        ASSERT_EQ(e.ruta.rfind((dir.path() / "demo").string(), 0), 0u) << e.ruta;
+    // The table exists already in one database: its CREATE fails there.
+    const std::string una = ejercicios[1].ruta;
+    {
+        db::Database bd(una, kSysdba.ParametrosConexion());
+        bd.open();
+        EjecutarSentenciaGuion(bd, "CREATE TABLE NOVEDADES (A INTEGER)");
+    }
+    const fs::path script = dir.path() / "novedades.sql";
+    std::ofstream(script)
+        << "CREATE TABLE NOVEDADES (A INTEGER);\nINSERT INTO NOVEDADES VALUES (1);\n";
+
+    const std::string salida = (dir.path() / "salida.txt").string();
+    const std::string orden = "LEDRA7_SYSDBA_PASSWORD=masterkey LEDRA7_REGISTRY='" +
+                              (dir.path() / "registry.ini").string() + "' XDG_STATE_HOME='" +
+                              dir.path().string() + "' '" + LEDRA_HERRAMIENTA +
+                              "' --installation '" + admin.string() + "' '" + script.string() +
+                              "' > '" + salida + "' 2>&1";
+    const int estado = std::system(orden.c_str());
+    const std::string texto = leerFichero(salida);
+    ASSERT_TRUE(WIFEXITED(estado)) << texto;
+    EXPECT_EQ(WEXITSTATUS(estado), 1) << texto;
+    std::set<std::string> rutas;
+    for (const auto& e : ejercicios)
+        rutas.insert(e.ruta);
+    EXPECT_EQ(cuenta(texto, "): "), static_cast<int>(rutas.size())) << texto;
+    EXPECT_EQ(cuenta(texto, "1 de 2 sentencias con errores"), 1) << texto;
+    EXPECT_NE(texto.find(una + "): 1 de 2 sentencias con errores; incidencias en "),
+              std::string::npos)
+        << texto;
+    EXPECT_EQ(cuenta(texto, "2 sentencias aplicadas; registrada con la versión 0"),
+              static_cast<int>(rutas.size()) - 1)
+        << texto;
+    for (const auto& r : rutas)
+        EXPECT_EQ(valor(r, "SELECT COUNT(*) FROM BDL7 WHERE NOMBRE = 'novedades.sql'"), 1) << r;
 }
