@@ -272,8 +272,10 @@ TEST_F(Instalacion, TheMainWindowWiresThePanelsButtons) {
     TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
     ASSERT_TRUE(w.Crear());
     w.show();
-    for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos"})
+    for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos",
+                          "kvBotonActualizacion", "kvBotonVersion"})
         EXPECT_TRUE(w.PanelEmpresas()->Boton(b).isEnabled()) << b;
+    EXPECT_TRUE(w.PanelDeUsuarios()->BotonAccesoCuentas()->isEnabled());
     w.BotonUsuariosClick();
     QApplication::processEvents();
     auto* aviso = w.PanelDeUsuarios()->findChild<QLabel*>("LabelSinServidor");

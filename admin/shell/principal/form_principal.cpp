@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,8 +23,11 @@
 #include "admin/maintenance/ventanas/form_copia_seguridad.h"
 #include "admin/shell/interaccion/ayuda.h"
 #include "admin/shell/interaccion/lanzador.h"
+#include "admin/updates/ventanas/form_actualizar_bd.h"
+#include "admin/updates/ventanas/form_version_bd.h"
 #include "admin/users/accesos_usuarios.h"
 #include "admin/users/datos_usuarios.h"
+#include "admin/users/form_acceso_a_cuentas.h"
 #include "admin/users/panel_usuarios.h"
 #include "components/interaccion.h"
 #include "platform/system/senales_terminacion.h"
@@ -200,6 +204,25 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
             }
         });
     }
+    if (QPushButton* actualizacion = panelEmpresas_->BotonSiExiste("kvBotonActualizacion")) {
+        actualizacion->setEnabled(true);
+        auto* menu = new QMenu(actualizacion);
+        menu->setObjectName("MenuActualizacion");
+        QAction* actualizar = menu->addAction("Actualizar la Base de Datos");
+        actualizar->setObjectName("ActualizarBaseDatos");
+        QAction* incidencias = menu->addAction("Ver las últimas incidencias");
+        incidencias->setObjectName("VerUltimasIncidencias");
+        connect(actualizar, &QAction::triggered, this,
+                [this] { ActualizarBaseDatosClick(datos_, registro_, lanzador_, this); });
+        connect(incidencias, &QAction::triggered, this,
+                [this] { VerUltimasIncidenciasClick(datos_, registro_, lanzador_); });
+        connect(actualizacion, &QPushButton::clicked, this,
+                [menu] { menu->popup(QCursor::pos()); });
+    }
+    if (QPushButton* version = panelEmpresas_->BotonSiExiste("kvBotonVersion")) {
+        version->setEnabled(true);
+        connect(version, &QPushButton::clicked, this, [this] { VersionBDClick(datos_, this); });
+    }
     if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
         conectados->setEnabled(true);
         connect(conectados, &QPushButton::clicked, this,
@@ -211,6 +234,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
 QWidget* TFormPrincipal::crearPanelUsuarios() {
     panelDeUsuarios_ = new TPanelUsuarios(*datosUsuarios_, *accesos_);
     panelDeUsuarios_->setObjectName("PanelUsuarios");
+    if (QPushButton* cuentas = panelDeUsuarios_->BotonAccesoCuentas()) {
+        cuentas->setEnabled(true);
+        cuentas->setToolTip({});
+        connect(cuentas, &QPushButton::clicked, this,
+                [this] { kvBotonAccesosACuentasClick(datos_, this); });
+    }
     return panelDeUsuarios_;
 }
 
