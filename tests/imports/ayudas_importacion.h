@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,5 +67,22 @@ struct Apunte {
 // The fingerprint of the tables an import writes: counts and sums that
 // two equal databases share.
 std::vector<std::vector<std::string>> Huella(const EmpresaPrueba& e);
+
+}  // namespace ledra::test
+
+namespace ledra::test {
+
+// A consistent export of a small company written into a link folder:
+// ledger and auxiliary accounts, concepts, journal and portfolio types, VAT
+// types, and a journal of balanced entries in series 0 and 1 (in file
+// order, dates rising). The debit and credit of every account, as the
+// files give them, come back to check the import against.
+struct ExportacionGenerada {
+    std::map<std::string, std::pair<double, double>> saldos;  // account -> debit, credit
+    int lineasDiario = 0;
+    int asientos = 0;
+};
+ExportacionGenerada GenerarExportacion(const std::filesystem::path& enlace, int cuentas,
+                                       int asientos, unsigned semilla);
 
 }  // namespace ledra::test
