@@ -169,16 +169,16 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
         std::snprintf(codigo, sizeof codigo, "%s%05d", m.c_str(), i + 1);
         codigos.push_back(codigo);
         la.push_back(std::string(codigo) + "\tCuenta n\xBA " + std::to_string(i + 1) + "\tB" +
-                     std::to_string(10000000 + i) +
-                     "\t0\t0\t0\t0\t0\t\t\t\t\t\t\tTitular " + std::to_string(i + 1) +
-                     "\tCL\tMAYOR\t" + std::to_string(i % 50) + "\t28001\tMADRID\tMADRID");
+                     std::to_string(10000000 + i) + "\t0\t0\t0\t0\t0\t\t\t\t\t\t\tTitular " +
+                     std::to_string(i + 1) + "\tCL\tMAYOR\t" + std::to_string(i % 50) +
+                     "\t28001\tMADRID\tMADRID");
     }
     escribir("XSUBCTAS.TXT", la);
     escribir("XCONCEPT.TXT", {"01\tFACTURA", "02\tCOBRO", "03\tPAGO"});
     escribir("XTIPODIA.TXT", {"1\tGENERAL", "2\tBANCOS", "99\tREGULARIZACION"});
     escribir("XTIPOCAR.TXT", {"L\tLETRAS", "P\tPAGARES"});
-    escribir("XTIPOIVA.TXT", {"IVA 21\tR\t21\t5,2\t477\t477001\t1\tS",
-                              "IVA 21\tS\t21\t0\t472\t\t1\tS"});
+    escribir("XTIPOIVA.TXT",
+             {"IVA 21\tR\t21\t5,2\t477\t477001\t1\tS", "IVA 21\tS\t21\t0\t472\t\t1\tS"});
 
     std::ofstream diario(enlace / "XDIARIO.TXT", std::ios::binary);
     std::uniform_int_distribution<int> cuenta(0, cuentas - 1);
@@ -190,7 +190,8 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
         const int n = ++numero[serie];
         const int dia = 1 + a * 360 / std::max(1, asientos);
         char fecha[32];
-        std::snprintf(fecha, sizeof fecha, "%02d/%02d/2024", 1 + (dia - 1) % 28, 1 + (dia - 1) / 30);
+        std::snprintf(fecha, sizeof fecha, "%02d/%02d/2024", 1 + (dia - 1) % 28,
+                      1 + (dia - 1) / 30);
         const int total = lineasAsiento(azar);
         long long resto = 0;
         for (int l = 1; l <= total; ++l) {
@@ -213,8 +214,8 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
             auto& s = g.saldos[cta];
             (haber ? s.second : s.first) += static_cast<double>(c) / 100.0;
             diario << serie << '\t' << n << '\t' << l << '\t' << fecha << '\t' << cta << '\t'
-                   << (a % 7 == 0 ? "2" : "1") << "\t\t0" << (1 + a % 4) << "\tAsiento "
-                   << n << "\t\tD" << a << '\t' << (haber ? "H" : "D") << '\t' << importe
+                   << (a % 7 == 0 ? "2" : "1") << "\t\t0" << (1 + a % 4) << "\tAsiento " << n
+                   << "\t\tD" << a << '\t' << (haber ? "H" : "D") << '\t' << importe
                    << "\t0\t\t0\t\t0\r\n";
             ++g.lineasDiario;
         }

@@ -72,10 +72,10 @@ TEST(TotalImport, ARealisticExportBalancesAndImportingItAgainChangesNothing) {
     EXPECT_TRUE(d->ImportacionTotalFicheros(
         avance, [&](const TDatosImportacion::PasoTotal& p) { pasos.push_back(p.nombre); },
         nullptr));
-    EXPECT_EQ(pasos, (std::vector<std::string>{"Cuentas de Mayor", "Cuentas Auxiliares",
-                                               "Conceptos", "Tipos de Diario",
-                                               "Tipos de Carteras", "Tipos de Iva", "Diario",
-                                               "Cartera", "Libro del Iva"}));
+    EXPECT_EQ(pasos,
+              (std::vector<std::string>{"Cuentas de Mayor", "Cuentas Auxiliares", "Conceptos",
+                                        "Tipos de Diario", "Tipos de Carteras", "Tipos de Iva",
+                                        "Diario", "Cartera", "Libro del Iva"}));
     EXPECT_TRUE(ui.notificaciones("AvisoError").empty());
     comprobarCompleto(e, g);
     EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA STARTING WITH "
@@ -117,7 +117,8 @@ TEST(TotalImport, ARealisticExportBalancesAndImportingItAgainChangesNothing) {
     EXPECT_NE(log.find("XDIARIO.TXT, línea " + std::to_string(g.lineasDiario + 1)),
               std::string::npos);
     EXPECT_FALSE(e.ExisteLog("XDIARIO.log"));
-    EXPECT_EQ(d->ErroresTotalAVer(), std::vector<std::filesystem::path>{e.enlace / "ErroresTotal.log"});
+    EXPECT_EQ(d->ErroresTotalAVer(),
+              std::vector<std::filesystem::path>{e.enlace / "ErroresTotal.log"});
 
     auto primera = Huella(e);
     InteraccionGuion ui2;
@@ -175,8 +176,8 @@ TEST(JournalFaults, AKilledImportLeavesWholeBatchesAndASecondImportCompletesIt) 
     auto g = GenerarExportacion(e.enlace, 50, 6000, 5);
     QProcess hijo;
     hijo.setProgram(LEDRA_IMPORTAR_HIJO);
-    hijo.setArguments({QString::fromStdString(e.bd), QString::fromStdString(e.enlace.string()),
-                       "200"});
+    hijo.setArguments(
+        {QString::fromStdString(e.bd), QString::fromStdString(e.enlace.string()), "200"});
     hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     hijo.start();
     ASSERT_TRUE(hijo.waitForStarted());
