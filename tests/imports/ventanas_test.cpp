@@ -13,6 +13,7 @@
 
 #include "admin/imports/predecessor/ventanas/form_traspasando_ficheros.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
+#include "admin/shell/interaccion/interaccion_qt.h"
 #include "admin/shell/interaccion/lanzador.h"
 #include "ayudas_importacion.h"
 
@@ -121,6 +122,35 @@ TEST(VentanaTraspasandoFicheros, TheTotalImportShowsItsStepsAndEndsCompleted) {
     EXPECT_EQ(w.kvEtiquetaCompletado()->text(), "Traspaso Completado");
     EXPECT_EQ(w.Gauge()->value(), 190);
     EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), g.lineasDiario);
+}
+
+TEST(AvisoRegistroRechazado, TheDialogAcceptsByItselfAndCanLogTheRestWithoutAsking) {
+    TiemposDialogos tiempos;
+    tiempos.avisoError = std::chrono::milliseconds(300);
+    InteraccionQt ui(nullptr, tiempos);
+    bool marcar = false;
+    QTimer mirar;
+    mirar.setInterval(20);
+    QObject::connect(&mirar, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        if (auto* c = d->findChild<QCheckBox*>("CheckBoxAnotarSinPreguntar"); c && marcar) {
+            capturar(*d, "aviso_registro_rechazado.png");
+            c->setChecked(true);
+            marcar = false;
+        }
+    });
+    mirar.start();
+    // Left alone, it answers Aceptar when its timer runs out.
+    EXPECT_EQ(ui.AvisoRegistroRechazado("Error en el traspaso",
+                                        "Apunte de Diario: 1 - 15/01/2024 - 700000000",
+                                        "El campo 14 (\"\") no es un número entero"),
+              RespuestaRechazo::Aceptar);
+    marcar = true;
+    EXPECT_EQ(
+        ui.AvisoRegistroRechazado("Error en el traspaso", "Cuentas de Mayor: Codigo = 1", "motivo"),
+        RespuestaRechazo::AnotarSinPreguntar);
 }
 
 int main(int argc, char** argv) {
