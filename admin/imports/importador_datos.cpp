@@ -240,6 +240,8 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
             TextosRechazo t;
             t.Corto = fichero + ", línea " + std::to_string(rec.line);
             t.Largo = "Error en la lectura de " + fichero;
+            Guardar();
+            pendientes = 0;
             Rechazar(rec.error, t, log, fichero, r);
             continue;
         }

@@ -112,13 +112,13 @@ TEST_F(Maestros, VatTypesAreTheirSixValuesAndGetTheNextCodeOfTheirKind) {
 TEST_F(Maestros, ARecordThatCannotBeWrittenIsLoggedWithItsTextsAndTheRestGoesIn) {
     // A ledger code longer than the column and a line with a field too many.
     empresa.Escribir("XCTASMAY.TXT", {"4391\tCLIENTES", "4300000\tDEMASIADO LARGO",
-                                      "4392\tEFECTOS\tSOBRA", "4393\tCAJA"});
+                                      "4392\tEFECTOS\tSOBRA", "4393\tCAJA", "4394\tMAL\x81"});
     ui.responder(true).responder(true);
     auto r = Importar(FicheroLedra7::CtasMayor);
     EXPECT_EQ(r.Importados, 2);
-    EXPECT_EQ(r.Rechazados, 2);
+    EXPECT_EQ(r.Rechazados, 3);
     auto avisos = ui.notificaciones("AvisoRegistroRechazado");
-    ASSERT_EQ(avisos.size(), 2u);
+    ASSERT_EQ(avisos.size(), 3u);
     EXPECT_EQ(avisos[0].titulo, "Error en el traspaso");
     EXPECT_EQ(avisos[0].texto, "Cuentas de Mayor: Codigo = 4300000 / Nombre = DEMASIADO LARGO");
     std::string log = empresa.LeerLog("XCTASMAY.log");
@@ -129,6 +129,11 @@ TEST_F(Maestros, ARecordThatCannotBeWrittenIsLoggedWithItsTextsAndTheRestGoesIn)
     EXPECT_NE(log.find("XCTASMAY.TXT, línea 2\n"), std::string::npos) << log;
     EXPECT_NE(log.find("La línea tiene 3 campos y el fichero sólo tiene 2 / XCTASMAY.TXT, "
                        "línea 3\n"),
+              std::string::npos)
+        << log;
+    // A byte that is no character: the line is told by file and number.
+    EXPECT_NE(log.find("Error en la lectura de XCTASMAY.TXT / Motivo: El carácter 9 de la línea "
+                       "(byte 129) no es un carácter de Windows-1252 / XCTASMAY.TXT, línea 5\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASMAYOR WHERE CODIGO_MAY STARTING "
