@@ -154,6 +154,9 @@ TEST(AvisoRegistroRechazado, TheDialogAcceptsByItselfAndCanLogTheRestWithoutAski
 }
 
 int main(int argc, char** argv) {
+    // Off screen unless told otherwise (also when the build lists the tests).
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
