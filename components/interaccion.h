@@ -21,6 +21,9 @@ struct MensajeAvisoDatos {
     std::array<std::string, 4> Botones{"Aceptar", "Cancelar", "Si a Todo", ""};
 };
 
+// The answers to the notice of a record that an import rejected.
+enum class RespuestaRechazo { Aceptar, Cancelar, AnotarSinPreguntar };
+
 // The buttons of the notice about a user known to both products.
 enum class RespuestaAvisoUsuario { Cancelar, Nexa7, Ledra7 };
 
@@ -62,6 +65,15 @@ class Interaccion {
                             const std::string& MensajeLargo, bool /*Tiempo*/) {
         mensaje(unirTextos(titulo + ": " + MensajeCorto, MensajeLargo));
         return true;
+    }
+    // The notice of a record that an import rejected: AvisoError with its
+    // timer, and the choice of noting the file's further rejections in its
+    // log without asking again.
+    virtual RespuestaRechazo AvisoRegistroRechazado(const std::string& titulo,
+                                                    const std::string& MensajeCorto,
+                                                    const std::string& MensajeLargo) {
+        return AvisoError(titulo, MensajeCorto, MensajeLargo, true) ? RespuestaRechazo::Aceptar
+                                                                    : RespuestaRechazo::Cancelar;
     }
     // A question with "Aceptar" and "Cancelar"; PosicionTexto 0 aligns the
     // text left, 1 centres it. True for "Aceptar".

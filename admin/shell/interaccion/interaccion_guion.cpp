@@ -104,6 +104,22 @@ bool InteraccionGuion::AvisoError(const std::string& titulo, const std::string& 
     return siNo("AvisoError", true);
 }
 
+RespuestaRechazo InteraccionGuion::AvisoRegistroRechazado(const std::string& titulo,
+                                                          const std::string& corto,
+                                                          const std::string& largo) {
+    anotar({"AvisoRegistroRechazado", titulo, corto, largo});
+    // Left alone, the notice answers "Aceptar" with its timer; the number 3
+    // is the choice of noting the rest without asking.
+    auto r = siguiente("AvisoRegistroRechazado");
+    if (!r)
+        return RespuestaRechazo::Aceptar;
+    if (auto* b = std::get_if<bool>(&*r))
+        return *b ? RespuestaRechazo::Aceptar : RespuestaRechazo::Cancelar;
+    if (auto* n = std::get_if<int>(&*r); n && *n == 3)
+        return RespuestaRechazo::AnotarSinPreguntar;
+    tipoErroneo("AvisoRegistroRechazado", *r);
+}
+
 bool InteraccionGuion::ConfirmarProceso(const std::string& titulo, const std::string& Mensaje,
                                         int) {
     anotar({"ConfirmarProceso", titulo, Mensaje, ""});

@@ -73,6 +73,10 @@ class InteraccionGuion : public Interaccion {
     using Interaccion::AvisoError;
     bool AvisoError(const std::string& titulo, const std::string& MensajeCorto,
                     const std::string& MensajeLargo, bool Tiempo) override;
+    // Answers: true Aceptar, false Cancelar, 3 note the rest without asking.
+    RespuestaRechazo AvisoRegistroRechazado(const std::string& titulo,
+                                            const std::string& MensajeCorto,
+                                            const std::string& MensajeLargo) override;
     bool ConfirmarProceso(const std::string& titulo, const std::string& Mensaje,
                           int PosicionTexto) override;
     int MensajeAviso(const MensajeAvisoDatos& datos) override;

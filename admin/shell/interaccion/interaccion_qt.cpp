@@ -1,6 +1,8 @@
 #include "admin/shell/interaccion/interaccion_qt.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -77,6 +79,27 @@ bool InteraccionQt::AvisoError(const std::string& titulo, const std::string& cor
     d.setMensajeLargo(q(largo));
     d.setTemporizador(Tiempo);
     return d.exec() == QDialog::Accepted;
+}
+
+RespuestaRechazo InteraccionQt::AvisoRegistroRechazado(const std::string& titulo,
+                                                       const std::string& corto,
+                                                       const std::string& largo) {
+    TFormDialogoAvisoError d(principal_, tiempos_.avisoError);
+    d.setObjectName("FormAvisoRegistroRechazado");
+    d.setWindowTitle(q(titulo));
+    d.setMensajeCorto(q(corto));
+    d.setMensajeLargo(q(largo));
+    d.setTemporizador(true);
+    auto* resto = new QCheckBox(
+        QStringLiteral("Anotar en el registro los demás errores de este fichero sin preguntar"),
+        &d);
+    resto->setObjectName("CheckBoxAnotarSinPreguntar");
+    if (auto* l = qobject_cast<QBoxLayout*>(d.layout()))
+        l->insertWidget(l->count() - 1, resto);
+    bool aceptado = d.exec() == QDialog::Accepted;
+    if (!aceptado)
+        return RespuestaRechazo::Cancelar;
+    return resto->isChecked() ? RespuestaRechazo::AnotarSinPreguntar : RespuestaRechazo::Aceptar;
 }
 
 bool InteraccionQt::ConfirmarProceso(const std::string& titulo, const std::string& Mensaje,

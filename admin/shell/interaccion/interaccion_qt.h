@@ -38,6 +38,9 @@ class InteraccionQt : public Interaccion {
     using Interaccion::AvisoError;
     bool AvisoError(const std::string& titulo, const std::string& MensajeCorto,
                     const std::string& MensajeLargo, bool Tiempo) override;
+    RespuestaRechazo AvisoRegistroRechazado(const std::string& titulo,
+                                            const std::string& MensajeCorto,
+                                            const std::string& MensajeLargo) override;
     bool ConfirmarProceso(const std::string& titulo, const std::string& Mensaje,
                           int PosicionTexto) override;
     int MensajeAviso(const MensajeAvisoDatos& datos) override;

@@ -19,6 +19,8 @@
 
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
+#include "admin/imports/predecessor/datos_importacion.h"
+#include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/maintenance/ventanas/form_copia_seguridad.h"
 #include "admin/shell/interaccion/ayuda.h"
@@ -183,6 +185,9 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     panelEmpresas_->setObjectName("PanelCentral");
     // The imports of this menu are not part of this build yet.
     auto* menuImportar = new QMenu(panelEmpresas_);
+    importacionLedra7_ = menuImportar->addAction("Importación Ledra7 (MS-DOS)");
+    importacionLedra7_->setObjectName("ImportacionLedra7MSDOS");
+    connect(importacionLedra7_, &QAction::triggered, this, &TFormPrincipal::ImportacionLedra7Click);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
@@ -331,6 +336,24 @@ void TFormPrincipal::BotonConsolaServiciosClick() {
               "La consola de servicios no está instalada: no se encuentra el programa "
               "\"Nexa7_Consola_Cloud\" en la carpeta del programa\n" +
                   carpeta.toStdString());
+}
+
+void TFormPrincipal::ImportacionLedra7Click() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación Ledra7 (MS-DOS)", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TDatosImportacion importacion(datos_.CredencialesSesion(), ui_);
+        importacion.RutaBaseDatosSeleccionada = datos_.tEjercicios.fieldByName("RUTA").asString();
+        TFormTraspasos f(importacion, ui_, lanzador_,
+                         datos_.tEjercicios.fieldByName("NOMBRE").asString(),
+                         datos_.tEjercicios.fieldByName("EJERCICIO").asString(), this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
 }
 
 void TFormPrincipal::Ayuda() {

@@ -39,6 +39,7 @@ class TFormPrincipal : public QMainWindow {
     QLabel* LabelTitulo() const { return labelTitulo_; }
     QLabel* LabelNIFComunes() const { return labelNIFComunes_; }
     QPushButton* BotonGestionDocumental() const { return botonGestionDocumental_; }
+    QAction* ImportacionLedra7() const { return importacionLedra7_; }
     QAction* ImportacinExcel1() const { return importacionExcel_; }
     QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
     QWidget* PanelCentral() const { return panelCentral_; }
@@ -49,6 +50,7 @@ class TFormPrincipal : public QMainWindow {
     void BotonEmpresasClick();
     void BotonUsuariosClick();
     void BotonConsolaServiciosClick();
+    void ImportacionLedra7Click();
     void Ayuda();
 
   signals:
@@ -79,6 +81,7 @@ class TFormPrincipal : public QMainWindow {
     QLabel* labelNIFComunes_ = nullptr;
     QLabel* labelCarpetaCompartida_ = nullptr;
     QPushButton* botonGestionDocumental_ = nullptr;
+    QAction* importacionLedra7_ = nullptr;
     QAction* importacionExcel_ = nullptr;
     QAction* importacionExcelLogic_ = nullptr;
     QStackedWidget* paneles_ = nullptr;

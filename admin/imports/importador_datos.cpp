@@ -1,0 +1,307 @@
+#include "admin/imports/importador_datos.h"
+
+#include "admin/data/conexion_contabilidad.h"
+#include "admin/imports/registro_errores.h"
+#include "components/avance_proceso.h"
+#include "components/interaccion.h"
+#include "platform/db/error.h"
+#include "platform/readers/text_exports/text_export_reader.h"
+
+namespace ledra {
+
+namespace {
+
+// How often the display hears of the loop: a progress step, a repaint and
+// a look at the user's input every so many records.
+constexpr int kRegistrosPorAviso = 64;
+
+const std::string kVacio;
+
+db::DateTime aDateTime(std::chrono::sys_seconds t) {
+    auto dias = std::chrono::floor<std::chrono::days>(t);
+    std::chrono::year_month_day ymd(dias);
+    std::chrono::hh_mm_ss hms(t - dias);
+    db::DateTime d;
+    d.year = static_cast<int>(ymd.year());
+    d.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    d.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    d.hour = static_cast<int>(hms.hours().count());
+    d.minute = static_cast<int>(hms.minutes().count());
+    d.second = static_cast<int>(hms.seconds().count());
+    return d;
+}
+
+std::string nombreCampo(int n) {
+    return "campo " + std::to_string(n);
+}
+
+}  // namespace
+
+TImportadorDatos::TImportadorDatos(ContextoImportacion& contexto) : ctx_(contexto) {}
+
+TImportadorDatos::~TImportadorDatos() = default;
+
+db::Database& TImportadorDatos::BD() const {
+    return ctx_.Conexion.BD();
+}
+db::Transaction& TImportadorDatos::TR() const {
+    return ctx_.Conexion.Transaccion();
+}
+
+db::Statement& TImportadorDatos::Sentencia(std::string sql) {
+    sentencias_.push_back(std::make_unique<db::Statement>(BD(), TR(), std::move(sql)));
+    sentencias_.back()->prepare();
+    return *sentencias_.back();
+}
+
+db::Statement& TImportadorDatos::Escritura(const std::string& sql) {
+    for (auto& [texto, sentencia] : escrituras_)
+        if (texto == sql)
+            return *sentencia;
+    db::Statement& s = Sentencia(sql);
+    escrituras_.emplace_back(sql, &s);
+    return s;
+}
+
+std::int64_t TImportadorDatos::InsertarFila(const std::string& tabla, const std::string& clave,
+                                            const std::string& generador, const Fila& fila) {
+    std::string columnas = clave;
+    std::string valores = "GEN_ID(" + generador + ", 1)";
+    for (const auto& [columna, valor] : fila) {
+        columnas += ", " + columna;
+        valores += ", :" + columna;
+    }
+    db::Statement& s = Escritura("INSERT INTO " + tabla + " (" + columnas + ") VALUES (" + valores +
+                                 ") RETURNING " + clave);
+    for (const auto& [columna, valor] : fila)
+        s.setParam(columna, valor);
+    s.execute();
+    return s.output(clave).asInt();
+}
+
+void TImportadorDatos::ActualizarFila(const std::string& tabla, const std::string& clave,
+                                      std::int64_t id, const Fila& fila) {
+    if (fila.empty())
+        return;
+    std::string sql = "UPDATE " + tabla + " SET ";
+    for (std::size_t i = 0; i < fila.size(); ++i)
+        sql += (i ? ", " : "") + fila[i].first + " = :" + fila[i].first;
+    sql += " WHERE " + clave + " = :OLD_" + clave;
+    db::Statement& s = Escritura(sql);
+    for (const auto& [columna, valor] : fila)
+        s.setParam(columna, valor);
+    s.setParam("OLD_" + clave, db::Value(static_cast<long long>(id)));
+    s.execute();
+}
+
+void TImportadorDatos::AgregarCampo(std::string NombreCampo, int TipoCampo, bool TipoEspecial) {
+    campos_.push_back({std::move(NombreCampo), TipoCampo, TipoEspecial});
+}
+
+const std::string& TImportadorDatos::Campo(int n) const {
+    if (n < 1 || static_cast<std::size_t>(n) > registro_.size())
+        return kVacio;
+    return registro_[static_cast<std::size_t>(n - 1)];
+}
+
+std::optional<std::int64_t> TImportadorDatos::EnteroSiEs(int n) const {
+    return ctx_.Regional.parseInteger(Campo(n));
+}
+
+std::optional<double> TImportadorDatos::DecimalSiEs(int n) const {
+    return ctx_.Regional.parseDecimal(Campo(n));
+}
+
+std::optional<db::DateTime> TImportadorDatos::FechaSiEs(int n) const {
+    auto t = ctx_.Regional.parseDateTime(Campo(n));
+    if (!t)
+        return std::nullopt;
+    return aDateTime(*t);
+}
+
+std::int64_t TImportadorDatos::Entero(int n) const {
+    if (auto v = EnteroSiEs(n))
+        return *v;
+    throw std::runtime_error("El " + nombreCampo(n) + " (\"" + Campo(n) +
+                             "\") no es un número entero");
+}
+
+double TImportadorDatos::Decimal(int n) const {
+    if (auto v = DecimalSiEs(n))
+        return *v;
+    throw std::runtime_error("El " + nombreCampo(n) + " (\"" + Campo(n) + "\") no es un número");
+}
+
+db::DateTime TImportadorDatos::Fecha(int n) const {
+    if (auto v = FechaSiEs(n))
+        return *v;
+    throw std::runtime_error("El " + nombreCampo(n) + " (\"" + Campo(n) + "\") no es una fecha");
+}
+
+TImportadorDatos::Fila TImportadorDatos::ImportarCamposNormales() const {
+    if (registro_.size() > campos_.size())
+        throw std::runtime_error("La línea tiene " + std::to_string(registro_.size()) +
+                                 " campos y el fichero sólo tiene " +
+                                 std::to_string(campos_.size()));
+    Fila fila;
+    for (std::size_t i = 0; i < registro_.size(); ++i) {
+        const TCampo& c = campos_[i];
+        if (c.EsRelleno() || c.Especial)
+            continue;
+        const std::string& v = registro_[i];
+        switch (c.Tipo) {
+            case 1:
+                if (!v.empty())
+                    fila.emplace_back(c.Nombre,
+                                      db::Value(ctx_.Regional.parseInteger(v).value_or(0)));
+                break;
+            case 2:
+                fila.emplace_back(c.Nombre, db::Value(ctx_.Regional.parseDecimal(v).value_or(0.0)));
+                break;
+            case 3:
+            case 5:
+            case 6:
+                fila.emplace_back(c.Nombre, db::Value(v));
+                break;
+            case 4:
+                if (!v.empty()) {
+                    auto t = ctx_.Regional.parseDateTime(v);
+                    fila.emplace_back(c.Nombre, t ? db::Value(aDateTime(*t)) : db::Value());
+                }
+                break;
+            default:
+                fila.emplace_back(c.Nombre, db::Value());
+                break;
+        }
+    }
+    return fila;
+}
+
+void TImportadorDatos::Guardar() {
+    if (TR().active())
+        TR().commit();
+}
+
+void TImportadorDatos::Rechazar(const std::string& motivo, const TextosRechazo& textos,
+                                RegistroErrores& log, const std::string& fichero,
+                                ResultadoFichero& r) {
+    ++r.Rechazados;
+    RespuestaRechazo respuesta = RespuestaRechazo::Aceptar;
+    if (ctx_.PreguntarRechazos && !anotarSinPreguntar_)
+        respuesta = ctx_.Ui.AvisoRegistroRechazado(textos.Titulo, textos.Corto, motivo);
+    log.Escribir(textos.Largo + " / Motivo: " + motivo + " / " + fichero + ", línea " +
+                 std::to_string(linea_));
+    if (respuesta == RespuestaRechazo::AnotarSinPreguntar)
+        anotarSinPreguntar_ = true;
+    if (respuesta == RespuestaRechazo::Cancelar) {
+        log.Escribir("Importación de " + fichero + " detenida por el usuario en la línea " +
+                     std::to_string(linea_));
+        r.Detenido = true;
+    }
+}
+
+ResultadoFichero TImportadorDatos::ImportarFichero(
+    const std::filesystem::path& NombreFicheroAImportar, RegistroErrores& log) {
+    ResultadoFichero r;
+    const std::string fichero = NombreFicheroAImportar.filename().string();
+    readers::TextExportReader lector(NombreFicheroAImportar);
+    const bool cadaRegistro = ctx_.Politica.ConfirmarCadaRegistro;
+    const int lote = std::max(1, ctx_.Politica.RegistrosPorLote);
+    if (!cadaRegistro) {
+        puntoGuardado_ = std::make_unique<db::Statement>(BD(), TR(), "SAVEPOINT IMPORTACION_REG");
+        volverAlPunto_ =
+            std::make_unique<db::Statement>(BD(), TR(), "ROLLBACK TO SAVEPOINT IMPORTACION_REG");
+    }
+
+    Iniciar();
+    Guardar();
+
+    AvanceProceso& avance = ctx_.Avance;
+    int pendientes = 0;
+    int porcentaje = 0;
+    readers::TextRecord rec;
+    while (!r.Detenido) {
+        if (avance.cancelado()) {
+            r.Detenido = true;
+            break;
+        }
+        if (!lector.next(rec))
+            break;
+        ++r.Leidos;
+        linea_ = rec.line;
+        if (r.Leidos % kRegistrosPorAviso == 0 && lector.size() > 0) {
+            int ahora = static_cast<int>(lector.bytesRead() * 100 / lector.size());
+            for (; porcentaje < ahora; ++porcentaje)
+                avance.paso();
+        }
+        if (!rec.error.empty()) {
+            registro_.clear();
+            texto_.clear();
+            TextosRechazo t;
+            t.Corto = fichero + ", línea " + std::to_string(rec.line);
+            t.Largo = "Error en la lectura de " + fichero;
+            Guardar();
+            pendientes = 0;
+            Rechazar(rec.error, t, log, fichero, r);
+            continue;
+        }
+        registro_ = std::move(rec.fields);
+        texto_ = std::move(rec.text);
+        if (!ctx_.ImportacionTotal && r.Leidos % kRegistrosPorAviso == 1) {
+            std::string texto = TextoRegistro();
+            if (!texto.empty())
+                avance.texto(texto);
+        }
+        std::string motivo;
+        if (registro_.size() > campos_.size()) {
+            motivo = "La línea tiene " + std::to_string(registro_.size()) +
+                     " campos y el fichero sólo tiene " + std::to_string(campos_.size());
+        } else {
+            try {
+                if (!cadaRegistro)
+                    puntoGuardado_->execute();
+                ImportarRegistro();
+                ++r.Importados;
+                if (cadaRegistro) {
+                    TR().commitRetaining();
+                } else if (++pendientes >= lote) {
+                    Guardar();
+                    pendientes = 0;
+                }
+                continue;
+            } catch (const std::exception& e) {
+                motivo = e.what();
+            }
+            // Only this record's writes go; the batch before it stays and
+            // is committed now, so that nothing already read waits on the
+            // user's answer uncommitted.
+            if (!cadaRegistro)
+                volverAlPunto_->execute();
+            RegistroDeshecho();
+        }
+        Guardar();
+        pendientes = 0;
+        Rechazar(motivo, Rechazo(), log, fichero, r);
+    }
+    Guardar();
+    r.BytesSinFinDeLinea = lector.trailingBytes();
+    if (r.BytesSinFinDeLinea > 0 && !r.Detenido)
+        log.Escribir("El fichero " + fichero + " termina con " +
+                     std::to_string(r.BytesSinFinDeLinea) + " caracteres sin fin de línea (línea " +
+                     std::to_string(rec.line) + "): no se han importado");
+    Terminar();
+    Guardar();
+    return r;
+}
+
+int LeerIDSYSDBA(db::Database& bd, db::Transaction& tr) {
+    db::Statement q(bd, tr, "SELECT IDUSUARIOS_USU FROM USUARIOS WHERE USUARIO_USU = \"SYSDBA\"");
+    q.openCursor();
+    int id = 0;
+    if (q.fetch())
+        id = static_cast<int>(q.value(0u).asInt());
+    q.closeCursor();
+    return id;
+}
+
+}  // namespace ledra

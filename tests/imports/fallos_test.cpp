@@ -1,0 +1,207 @@
+// A realistic total import, and the faults a site meets: the user's stop
+// and a killed process in the middle of the journal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+// GCC 12 takes the text alternative of an answer built from a bool for
+// uninitialised (a false positive of its variant analysis).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <QProcess>
+#include <cmath>
+#include <fstream>
+
+#include "ayudas_importacion.h"
+#include "components/avance_proceso.h"
+
+using namespace ledra;
+using namespace ledra::test;
+
+namespace {
+
+using Filas = std::vector<std::vector<std::string>>;
+
+// Stops once the import has looked this many times whether to stop.
+class AvanceQueSeDetiene final : public AvanceProceso {
+  public:
+    explicit AvanceQueSeDetiene(int consultas) : restantes_(consultas) {}
+    void iniciar(const std::string&, int) override {}
+    void paso() override {}
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return --restantes_ < 0; }
+
+  private:
+    mutable int restantes_;
+};
+
+// Entries whose debit and credit differ.
+std::int64_t descuadrados(const EmpresaPrueba& e) {
+    return static_cast<std::int64_t>(
+        e.Filas("SELECT TIPOX_DIA, NUMASIENTOORIGINAL_DIA FROM DIARIO GROUP BY 1, 2 HAVING "
+                "ABS(SUM(IMPORTEDEBE_DIA) - SUM(IMPORTEHABER_DIA)) > 0.001")
+            .size());
+}
+
+void comprobarCompleto(const EmpresaPrueba& e, const ExportacionGenerada& g) {
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), g.lineasDiario);
+    EXPECT_EQ(e.Valor("SELECT COUNT(DISTINCT TIPOX_DIA || '/' || NUMASIENTOREORDENADO_DIA || '/' "
+                      "|| LINEA_DIA) FROM DIARIO"),
+              g.lineasDiario);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), g.lineasDiario);
+    EXPECT_EQ(descuadrados(e), 0);
+}
+
+}  // namespace
+
+TEST(TotalImport, ARealisticExportBalancesAndImportingItAgainChangesNothing) {
+    EmpresaPrueba e;
+    auto g = GenerarExportacion(e.enlace, 300, 2000, 7);
+    {
+        // One bad journal line in an entry of its own and one account code
+        // too long for its column.
+        std::ofstream d(e.enlace / "XDIARIO.TXT", std::ios::binary | std::ios::app);
+        d << "0\t99999\t1\t31/12/2024\t439100001\t1\t\t01\tMALO\t\t\tD\t5\t\t\t0\t\t0\r\n";
+        std::ofstream a(e.enlace / "XSUBCTAS.TXT", std::ios::binary | std::ios::app);
+        a << "4391000000000\tDEMASIADO LARGA\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tMADRID\r\n";
+    }
+    InteraccionGuion ui;
+    auto d = e.Importacion(ui);
+    AvanceNulo avance;
+    std::vector<std::string> pasos;
+    EXPECT_TRUE(d->ImportacionTotalFicheros(
+        avance, [&](const TDatosImportacion::PasoTotal& p) { pasos.push_back(p.nombre); },
+        nullptr));
+    EXPECT_EQ(pasos,
+              (std::vector<std::string>{"Cuentas de Mayor", "Cuentas Auxiliares", "Conceptos",
+                                        "Tipos de Diario", "Tipos de Carteras", "Tipos de Iva",
+                                        "Diario", "Cartera", "Libro del Iva"}));
+    EXPECT_TRUE(ui.notificaciones("AvisoError").empty());
+    comprobarCompleto(e, g);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA STARTING WITH "
+                      "'439' OR CODIGO_CTA STARTING WITH '579' OR CODIGO_CTA STARTING WITH '609' "
+                      "OR CODIGO_CTA STARTING WITH '709'"),
+              300);
+
+    // The balances that the recalculation left equal those of the files.
+    auto filas = e.Filas(
+        "SELECT CODIGO_CTA, MES01DEBE_CTA + MES02DEBE_CTA + MES03DEBE_CTA + MES04DEBE_CTA + "
+        "MES05DEBE_CTA + MES06DEBE_CTA + MES07DEBE_CTA + MES08DEBE_CTA + MES09DEBE_CTA + "
+        "MES10DEBE_CTA + MES11DEBE_CTA + MES12DEBE_CTA, MES01HABER_CTA + MES02HABER_CTA + "
+        "MES03HABER_CTA + MES04HABER_CTA + MES05HABER_CTA + MES06HABER_CTA + MES07HABER_CTA + "
+        "MES08HABER_CTA + MES09HABER_CTA + MES10HABER_CTA + MES11HABER_CTA + MES12HABER_CTA "
+        "FROM CUENTASAUXILIARES");
+    int comparadas = 0;
+    for (const auto& f : filas) {
+        auto it = g.saldos.find(f[0]);
+        if (it == g.saldos.end())
+            continue;
+        ++comparadas;
+        EXPECT_NEAR(std::stod(f[1]), it->second.first, 0.005) << f[0];
+        EXPECT_NEAR(std::stod(f[2]), it->second.second, 0.005) << f[0];
+    }
+    EXPECT_EQ(comparadas, static_cast<int>(g.saldos.size()));
+
+    // Every rejected record is in the run's log, with its texts, file and
+    // line; the question to see it comes after the run.
+    std::string log = e.LeerLog("ErroresTotal.log");
+    EXPECT_NE(log.find("Error en el traspaso de Cuentas Auxiliares. Codigo: 4391000000000 / "
+                       "Nombre: DEMASIADO LARGA / Motivo: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Error en el traspaso de Apuntes de Diario. Nº Asiento Original: 99999 / "
+                       "Fecha Asiento: 31/12/2024 / Linea Apunte: 1 / Cuenta: 439100001 / "
+                       "Concepto: MALO / Importe: 5 / Motivo: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("XDIARIO.TXT, línea " + std::to_string(g.lineasDiario + 1)),
+              std::string::npos);
+    EXPECT_FALSE(e.ExisteLog("XDIARIO.log"));
+    EXPECT_EQ(d->ErroresTotalAVer(),
+              std::vector<std::filesystem::path>{e.enlace / "ErroresTotal.log"});
+
+    auto primera = Huella(e);
+    InteraccionGuion ui2;
+    auto d2 = e.Importacion(ui2);
+    EXPECT_TRUE(d2->ImportacionTotalFicheros(avance, nullptr, nullptr));
+    EXPECT_TRUE(ui2.notificaciones("AvisoError").empty());
+    EXPECT_EQ(Huella(e), primera);
+}
+
+TEST(TotalImport, AFailingStepAsksAndCancelarSkipsTheRest) {
+    EmpresaPrueba e;
+    GenerarExportacion(e.enlace, 10, 10, 1);
+    std::filesystem::remove(e.enlace / "XCONCEPT.TXT");
+    InteraccionGuion ui;
+    ui.responder(false);
+    auto d = e.Importacion(ui);
+    AvanceNulo avance;
+    std::vector<std::string> pasos;
+    EXPECT_FALSE(d->ImportacionTotalFicheros(
+        avance, [&](const TDatosImportacion::PasoTotal& p) { pasos.push_back(p.nombre); },
+        nullptr));
+    EXPECT_EQ(pasos.back(), "Conceptos");
+    auto avisos = ui.notificaciones("AvisoError");
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].texto, "Error en el Traspaso");
+    EXPECT_EQ(avisos[0].detalle.rfind("Ocurrió un error en el traspaso de conceptos.\r\n", 0), 0u);
+    EXPECT_NE(avisos[0].detalle.find("XCONCEPT.TXT"), std::string::npos);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), 0);
+}
+
+TEST(JournalFaults, AStopKeepsWhatWasReadAndASecondImportCompletesIt) {
+    EmpresaPrueba e;
+    auto g = GenerarExportacion(e.enlace, 50, 400, 3);
+    InteraccionGuion ui;
+    auto d = e.Importacion(ui);
+    d->Politica.RegistrosPorLote = 100;
+    AvanceQueSeDetiene parar(250);
+    auto r = d->ImportarDiario(parar);
+    EXPECT_TRUE(r.Detenido);
+    EXPECT_EQ(r.Importados, 250);
+    // Everything read before the stop is in, each line with its conversion
+    // row.
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), 250);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 250);
+
+    AvanceNulo seguir;
+    r = d->ImportarDiario(seguir);
+    EXPECT_FALSE(r.Detenido);
+    EXPECT_TRUE(ui.notificaciones("AvisoError").empty()) << "no renumbering question";
+    comprobarCompleto(e, g);
+}
+
+TEST(JournalFaults, AKilledImportLeavesWholeBatchesAndASecondImportCompletesIt) {
+    EmpresaPrueba e;
+    auto g = GenerarExportacion(e.enlace, 50, 6000, 5);
+    QProcess hijo;
+    hijo.setProgram(LEDRA_IMPORTAR_HIJO);
+    hijo.setArguments(
+        {QString::fromStdString(e.bd), QString::fromStdString(e.enlace.string()), "200"});
+    hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hijo.start();
+    ASSERT_TRUE(hijo.waitForStarted());
+    // Killed once it has gone through a fifth of the file.
+    int pasos = 0;
+    while (pasos < 20 && hijo.state() == QProcess::Running) {
+        hijo.waitForReadyRead(30000);
+        while (hijo.canReadLine())
+            if (hijo.readLine().startsWith("paso"))
+                ++pasos;
+    }
+    ASSERT_GE(pasos, 20);
+    ::kill(static_cast<pid_t>(hijo.processId()), SIGKILL);
+    ASSERT_TRUE(hijo.waitForFinished(30000));
+
+    const auto lineas = e.Valor("SELECT COUNT(*) FROM DIARIO");
+    EXPECT_GT(lineas, 0);
+    EXPECT_LT(lineas, g.lineasDiario);
+    EXPECT_EQ(lineas % 200, 0) << "only whole batches are committed";
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), lineas);
+
+    InteraccionGuion ui;
+    auto d = e.Importacion(ui);
+    AvanceNulo avance;
+    d->ImportarDiario(avance);
+    comprobarCompleto(e, g);
+}

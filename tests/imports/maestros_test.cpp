@@ -1,0 +1,163 @@
+// The six master-data importers: insert, update, and a second import that
+// changes nothing.
+#include <gtest/gtest.h>
+
+#include "ayudas_importacion.h"
+#include "components/avance_proceso.h"
+
+using namespace ledra;
+using namespace ledra::test;
+
+namespace {
+
+class Maestros : public ::testing::Test {
+  protected:
+    ResultadoFichero Importar(FicheroLedra7 f) {
+        auto d = empresa.Importacion(ui);
+        AvanceNulo avance;
+        return d->ImportarFichero(f, avance);
+    }
+    EmpresaPrueba empresa;
+    InteraccionGuion ui;
+};
+
+}  // namespace
+
+TEST_F(Maestros, LedgerAccountsAreInsertedThenRenamed) {
+    // The template's chart has 430 and not 4391.
+    const auto antes = empresa.Valor("SELECT COUNT(*) FROM CUENTASMAYOR");
+    empresa.Escribir("XCTASMAY.TXT", {"430\tCLIENTES", "4391\tCLIENTES DUDOSOS"});
+    auto r = Importar(FicheroLedra7::CtasMayor);
+    EXPECT_EQ(r.Importados, 2);
+    empresa.Escribir("XCTASMAY.TXT", {"430\tCLIENTES NACIONALES", "4391\tCLIENTES DUDOSOS"});
+    Importar(FicheroLedra7::CtasMayor);
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_MAY, NOMBRE_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY "
+                            "IN ('430', '4391') ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"430", "CLIENTES NACIONALES"},
+                                                     {"4391", "CLIENTES DUDOSOS"}}));
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASMAYOR"), antes + 1);
+    EXPECT_FALSE(empresa.ExisteLog("XCTASMAY.log"));
+}
+
+TEST_F(Maestros, AuxiliaryAccountsCleanTheirNamesAndKeepTheirHolder) {
+    auto linea = [](std::string codigo, std::string nombre, std::string nif, std::string saldo,
+                    std::string titular, std::string numero) {
+        return codigo + "\t" + nombre + "\t" + nif + "\t" + saldo +
+               "\t10,5\t\t1000,0004\t-20\t\t\t\t\t\t\t" + titular + "\tCALLE\tMAYOR\t" + numero +
+               "\t28001\tMADRID\tMADRID";
+    };
+    empresa.Escribir("XSUBCTAS.TXT", {linea("430000001",
+                                            "Librer\xED"
+                                            "a (Almac\xE9"
+                                            "n)",
+                                            "B1234567", "-150,1234",
+                                            "CA\xA5"
+                                            "ADA *S.L.*",
+                                            "12"),
+                                      linea("570000001", "Caja", "", "25", "", "0"),
+                                      linea("", "SIN CODIGO", "", "", "", "")});
+    auto r = Importar(FicheroLedra7::CtasAux);
+    EXPECT_EQ(r.Rechazados, 0) << empresa.LeerLog("XSUBCTAS.log");
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_CTA, NOMBRE_CTA, INICIALDEBE_CTA, INICIALHABER_CTA, "
+                            "CIERREDEBE_CTA, CIERREHABER_CTA, SALDONMENOS1DEBE_CTA, "
+                            "SALDONMENOS1HABER_CTA FROM CUENTASAUXILIARES ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{
+                  {"430000001", "LIBRERIA ALMACEN", "10.5", "0", "1000", "20", "0", "150.123"},
+                  {"570000001", "CAJA", "10.5", "0", "1000", "20", "25", "0"}}));
+    EXPECT_EQ(
+        empresa.Filas("SELECT NIF_DAT, NOMBRE_DAT, DOMICILIO_SG_DAT, DOMICILIO_NUMERO_DAT, "
+                      "CODIGOPOSTAL_DAT FROM DATOSAUXILIARES"),
+        (std::vector<std::vector<std::string>>{{"B1234567", "CAÑADA S.L.", "CA", "12", "28001"}}));
+
+    // A second import updates the holder and blanks what the file does not
+    // carry (telephone, country); it adds no row.
+    empresa.Ejecutar("UPDATE DATOSAUXILIARES SET TELEFONO1_DAT = '911234567'");
+    Importar(FicheroLedra7::CtasAux);
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES"), 2);
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM DATOSAUXILIARES WHERE TELEFONO1_DAT IS NULL"), 1);
+}
+
+TEST_F(Maestros, CodeAndNameTablesMatchByTheExactCode) {
+    empresa.Escribir("XCONCEPT.TXT", {"01\tFACTURA", "1\tOTRO"});
+    empresa.Escribir("XTIPODIA.TXT", {"99\tREGULARIZACION", "9\tNUEVE", "099\tCERO NUEVE"});
+    empresa.Escribir("XTIPOCAR.TXT", {"L\tLETRAS"});
+    for (int vez = 0; vez < 2; ++vez) {
+        Importar(FicheroLedra7::Conceptos);
+        Importar(FicheroLedra7::TiposDiario);
+        Importar(FicheroLedra7::TiposCartera);
+    }
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_CON, NOMBRE_CON FROM CONCEPTOS ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"01", "FACTURA"}, {"1", "OTRO"}}));
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_TDIA, TIPODIARIO_TDIA FROM TIPODIARIO WHERE "
+                            "CODIGO_TDIA IN ('99', '9', '099') ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"099", "0"}, {"9", "0"}, {"99", "9"}}));
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM TIPOCARTERA WHERE CODIGO_TCAR = 'L'"), 1);
+}
+
+TEST_F(Maestros, VatTypesAreTheirSixValuesAndGetTheNextCodeOfTheirKind) {
+    empresa.Ejecutar("DELETE FROM TABLAIVA");
+    empresa.Escribir("XTIPOIVA.TXT",
+                     {"IVA 21\tR\t21\t5,2\t477\t477001\t1\tN",
+                      "IVA 21 B\tR\t21\t5,2\t477\t477001\t1\tN", "IVA 10\tS\t10\t0\t472\t\t\tS"});
+    for (int vez = 0; vez < 2; ++vez)
+        Importar(FicheroLedra7::TiposIva);
+    EXPECT_EQ(empresa.Filas("SELECT SOPOR_REPER_IVA, CODIGO_IVA, NOMBRE_IVA, DEDUCIBLESN_IVA, "
+                            "CLASEIVA_IVA, RECARGOSN_IVA, OPERACIONIVA_IVA FROM TABLAIVA "
+                            "ORDER BY 1, 2"),
+              (std::vector<std::vector<std::string>>{{"R", "1", "IVA 21", "1", "1", "1", "N"},
+                                                     {"R", "2", "IVA 21 B", "1", "1", "1", "N"},
+                                                     {"S", "1", "IVA 10", "1", "1", "0", "N"}}));
+}
+
+TEST_F(Maestros, ARecordThatCannotBeWrittenIsLoggedWithItsTextsAndTheRestGoesIn) {
+    // A ledger code longer than the column and a line with a field too many.
+    empresa.Escribir("XCTASMAY.TXT", {"4391\tCLIENTES", "4300000\tDEMASIADO LARGO",
+                                      "4392\tEFECTOS\tSOBRA", "4393\tCAJA", "4394\tMAL\x81"});
+    ui.responder(true).responder(true);
+    auto r = Importar(FicheroLedra7::CtasMayor);
+    EXPECT_EQ(r.Importados, 2);
+    EXPECT_EQ(r.Rechazados, 3);
+    auto avisos = ui.notificaciones("AvisoRegistroRechazado");
+    ASSERT_EQ(avisos.size(), 3u);
+    EXPECT_EQ(avisos[0].titulo, "Error en el traspaso");
+    EXPECT_EQ(avisos[0].texto, "Cuentas de Mayor: Codigo = 4300000 / Nombre = DEMASIADO LARGO");
+    std::string log = empresa.LeerLog("XCTASMAY.log");
+    EXPECT_NE(log.find("Error en el traspaso de Cuentas de Mayor. Codigo: 4300000 / Nombre: "
+                       "DEMASIADO LARGO / Motivo: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("XCTASMAY.TXT, línea 2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("La línea tiene 3 campos y el fichero sólo tiene 2 / XCTASMAY.TXT, "
+                       "línea 3\n"),
+              std::string::npos)
+        << log;
+    // A byte that is no character: the line is told by file and number.
+    EXPECT_NE(log.find("Error en la lectura de XCTASMAY.TXT / Motivo: El carácter 9 de la línea "
+                       "(byte 129) no es un carácter de Windows-1252 / XCTASMAY.TXT, línea 5\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASMAYOR WHERE CODIGO_MAY STARTING "
+                            "WITH '439'"),
+              2);
+}
+
+TEST_F(Maestros, TheRejectionDialogCanLogTheRestOfTheFileWithoutAsking) {
+    std::vector<std::string> lineas;
+    for (int i = 0; i < 50; ++i)
+        lineas.push_back("4300000" + std::to_string(i) + "\tDEMASIADO LARGO");
+    empresa.Escribir("XCTASMAY.TXT", lineas);
+    ui.setEstricto(true);
+    ui.responder(3);
+    auto r = Importar(FicheroLedra7::CtasMayor);
+    EXPECT_EQ(r.Rechazados, 50);
+    EXPECT_EQ(ui.notificaciones("AvisoRegistroRechazado").size(), 1u);
+
+    // Cancelar ends the file: the record is logged, nothing after it read.
+    ui.olvidar();
+    ui.responder(false);
+    r = Importar(FicheroLedra7::CtasMayor);
+    EXPECT_TRUE(r.Detenido);
+    EXPECT_EQ(r.Leidos, 1);
+    EXPECT_NE(empresa.LeerLog("XCTASMAY.log").find("detenida por el usuario en la línea 1"),
+              std::string::npos);
+}
