@@ -36,7 +36,10 @@ bool TkvIBDataSet::Commit(bool Aviso) {
         cursor(false);
         modificado_ = false;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The changes are not kept: the user hears why, the caller gets false.
+        cursor(false);
+        avisarFallo("No se pudieron guardar los cambios", e);
         return false;
     }
 }
@@ -54,9 +57,21 @@ bool TkvIBDataSet::Rollback(bool Aviso) {
         // The insert just undone on the server leaves the dataset too.
         if (estadoAnterior_ == 1)
             dropCurrent();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Not undone: the changes are still pending in the transaction.
+        cursor(false);
+        avisarFallo("No se pudieron deshacer los cambios", e);
+        return false;
     }
     return true;
+}
+
+void TkvIBDataSet::avisarFallo(const std::string& que, const std::exception& e) {
+    const std::string texto = que + ": " + e.what();
+    if (interaccion_)
+        interaccion_->mensaje(texto);
+    else
+        std::cerr << texto << '\n';
 }
 
 void TkvIBDataSet::Borrado() {

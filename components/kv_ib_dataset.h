@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include <string>
 
 #include "components/kv_campo.h"
@@ -14,7 +16,9 @@ class Interaccion;
 // texts into NULL, starts floating-point fields at zero, can fill audit
 // columns, and keeps one descriptor per field.
 //
-// Commit and Rollback never raise: they report with their result.
+// Commit and Rollback never raise: they report with their result, false
+// when nothing was done or the server refused; a refusal is also told to
+// the user (through the Interaccion, or standard error without one).
 class TkvIBDataSet : public data::IBDataSet, public TkvDescriptores {
   public:
     TkvIBDataSet(db::Database& db, db::Transaction& tr, std::string name = {});
@@ -63,6 +67,7 @@ class TkvIBDataSet : public data::IBDataSet, public TkvDescriptores {
     void doBeforeCancel() override;
 
   private:
+    void avisarFallo(const std::string& que, const std::exception& e);
     bool preguntar(const std::string& texto);
     void cursor(bool espera);
     void EscribirAuditoria();

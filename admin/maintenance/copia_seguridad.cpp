@@ -12,8 +12,10 @@
 #include <system_error>
 
 #include "admin/data/datos.h"
+#include "admin/maintenance/copia_seguridad_bd.h"
 #include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
+#include "components/avance_proceso.h"
 #include "components/interaccion.h"
 #include "platform/system/equipo.h"
 
@@ -23,13 +25,6 @@ namespace ledra {
 
 namespace {
 
-constexpr const char* kErrorGrave =
-    "Error grave: Se ha producido un error al intentar realizar la copia de seguridad de la BD "
-    "compruebe que tiene espacio suficiente en disco y derechos suficientes";
-constexpr const char* kErrorCreacion =
-    "¡¡ Ha ocurrido un error en el proceso de \t\ncreación de la copia de seguridad !!";
-constexpr const char* kErrorRestauracion =
-    "¡¡ Ha ocurrido un error en el proceso de \r\nrestauración de la copia de seguridad !!";
 constexpr const char* kTerminado = "Proceso Terminado.";
 
 std::string Mayusculas(std::string s) {
@@ -49,19 +44,6 @@ fs::path ConSufijo(const fs::path& p, const std::string& sufijo) {
     return r;
 }
 
-// Runs the manager's tools without the progress window while it lives.
-class Silencio {
-  public:
-    explicit Silencio(TIbManager& m) : m_(m), antes_(m.ShowProgress) { m_.ShowProgress = false; }
-    ~Silencio() { m_.ShowProgress = antes_; }
-    Silencio(const Silencio&) = delete;
-    Silencio& operator=(const Silencio&) = delete;
-
-  private:
-    TIbManager& m_;
-    bool antes_;
-};
-
 // Errors of a database file that cannot be opened as one: it is damaged
 // or is not a database at all.
 bool BaseRota(const db::Error& e) {
@@ -70,38 +52,6 @@ bool BaseRota(const db::Error& e) {
         if (e.hasCode(c))
             return true;
     return false;
-}
-
-// Opens the database at ubicacion and reads its catalogue once; throws
-// db::Error when it does not open as a database.
-void AbreComoBase(const std::string& ubicacion, const std::vector<std::string>& params) {
-    db::Database bd(ubicacion, params);
-    bd.open();
-    db::Transaction tr(bd, {"read", "read_committed", "rec_version", "nowait"});
-    db::Statement q(bd, tr, "SELECT COUNT(*) FROM RDB$RELATIONS");
-    q.openCursor();
-    q.fetch();
-    q.closeCursor();
-    tr.commit();
-    bd.close();
-}
-
-std::string TextoFilasDistintas(const ConteoFilas& esperadas, const ConteoFilas& halladas) {
-    std::string t;
-    auto filas = [](const ConteoFilas& c, const std::string& tabla) -> std::int64_t {
-        auto i = c.find(tabla);
-        return i == c.end() ? 0 : i->second;
-    };
-    ConteoFilas todas = esperadas;
-    todas.insert(halladas.begin(), halladas.end());
-    for (const auto& [tabla, n] : todas) {
-        (void)n;
-        const auto e = filas(esperadas, tabla), h = filas(halladas, tabla);
-        if (e != h)
-            t += "  " + tabla + ": " + std::to_string(e) + " en la copia, " + std::to_string(h) +
-                 " restauradas\r\n";
-    }
-    return t;
 }
 
 }  // namespace
@@ -355,14 +305,6 @@ std::optional<std::string> TCopiaDeSeguridad::DestinoProhibido(const std::string
     return std::nullopt;
 }
 
-void TCopiaDeSeguridad::ErrorHerramienta(const std::string& textoParte) {
-    std::string detalle = textoParte;
-    const std::string motivo = IbManager.MotivoUltimoFallo();
-    if (!motivo.empty())
-        detalle += "\r\n\r\n" + motivo;
-    datos_.interaccion().AvisoError("Error", "Error ", detalle, false);
-}
-
 bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
     Interaccion& ui = datos_.interaccion();
     const std::string local = RutaLocal(BaseDeDatos);
@@ -386,55 +328,12 @@ bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
                              0))
         return false;
 
-    // The tool writes a temporary file beside the backup: a failed or
-    // interrupted backup leaves the previous one as it was.
-    const fs::path destino = GuardarEn;
-    const fs::path temporal = ConSufijo(destino, ".tmp");
-    BorrarSinError(temporal);
-    IbManager.Filename = BaseDeDatos;
-    IbManager.Destination = temporal.string();
-    bool ok = false;
-    // The checksum follows the file while the tool writes it.
-    Sha256Creciente calculo(temporal);
+    CopiaSeguridadBD copia(IbManager, datos_.Montajes());
+    AvanceNulo avance;  // the tool's progress window shows the progress
     try {
-        ok = IbManager.Backup(false, true);
-    } catch (...) {
-        calculo.Terminar();
-        BorrarSinError(temporal);
-        throw;
-    }
-    calculo.Terminar();
-    IbManager.Destination = GuardarEn;
-    if (!ok) {
-        // On a full disk gbak only asks for another volume: the reason is
-        // read from the disk before the partial file goes.
-        std::string parte = kErrorCreacion;
-        const fs::path carpeta = fs::absolute(destino).parent_path();
-        const auto espacio = fs::space(carpeta, ec);
-        if (!ec && espacio.available < 1024 * 1024)
-            parte += "\r\n\r\nNo queda espacio libre en el disco de " + carpeta.string() + ".";
-        BorrarSinError(temporal);
-        ErrorHerramienta(parte);
-        return false;
-    }
-    try {
-        const ConteoFilas filas = FilasEscritas(IbManager.UltimaSalida());
-        const std::string suma = calculo.Resultado();
-        CopiarPermisos(local, temporal);
-        Sincronizar(temporal);
-        // The old sidecars go first: an interruption then leaves a backup
-        // without a checksum, never one with the checksum of another.
-        BorrarSinError(FicheroSuma(destino));
-        BorrarSinError(FicheroFilas(destino));
-        fs::rename(temporal, destino);
-        EscribirFicheroSeguro(FicheroFilas(destino), TextoFilas(filas), local);
-        EscribirFicheroSeguro(FicheroSuma(destino), TextoSuma(suma, destino.filename().string()),
-                              local);
-        SincronizarCarpeta(destino.parent_path());
-    } catch (const std::exception& e) {
-        BorrarSinError(temporal);
-        ui.AvisoError("Error", "Error ", std::string(kErrorCreacion) + "\r\n\r\n" + e.what(),
-                      false);
+        copia.Crear(BaseDeDatos, GuardarEn, datos_.CredencialesSesion(), avance);
+    } catch (const ErrorCopia& e) {
+        ui.AvisoError("Error", "Error ", e.what(), false);
         return false;
     }
     MarcarModificacion();
@@ -444,17 +343,8 @@ bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
 }
 
 bool TCopiaDeSeguridad::RealizarCopiaSeguridadBD() {
-    const fs::path local = RutaLocal(BaseDeDatos);
-    try {
-        if (fs::exists(local)) {
-            CopiaSegura = NombreCopiaSegura(local.string(), std::chrono::system_clock::now());
-            fs::remove(CopiaSegura);
-            fs::create_hard_link(local, CopiaSegura);
-        }
-    } catch (const std::exception&) {
-        CopiaSegura.clear();
-        throw std::runtime_error(kErrorGrave);
-    }
+    CopiaSegura.clear();
+    CopiaSegura = CopiaSeguridadBD(IbManager, datos_.Montajes()).CopiaSegura(BaseDeDatos);
     return true;
 }
 
@@ -558,10 +448,21 @@ bool TCopiaDeSeguridad::Restaurar() {
     if (cerrarAdministrador)
         datos_.CerrarBDAdministracionN7();
 
-    std::future<EstadoSuma> suma;
-    if (conSuma)
-        suma = std::async(std::launch::async, [g = GuardarEn] { return ComprobarSuma(g); });
-    const bool ok = Sustituir(estado != EstadoBase::NoAbre, conSuma ? &suma : nullptr);
+    CopiaSeguridadBD copia(IbManager, datos_.Montajes());
+    CopiaSeguridadBD::OpcionesRestauracion opciones;
+    opciones.baseAbre = estado != EstadoBase::NoAbre;
+    opciones.conSuma = conSuma;
+    opciones.otrosConectados = [this] { return ComprobarConectados() == EstadoBase::Ocupada; };
+    AvanceNulo avance;  // the tool's progress window shows the progress
+    bool ok = false;
+    try {
+        ok = copia.Restaurar(BaseDeDatos, GuardarEn, datos_.CredencialesSesion(), avance,
+                             opciones) == CopiaSeguridadBD::Restauracion::Hecha;
+    } catch (const ErrorCopia& e) {
+        ui.AvisoError("Error", "Error ", e.what(), false);
+    }
+    RutaDeDestino = copia.Aparcado();
+    CopiaSegura = copia.UltimaCopiaSegura();
 
     if (datos_.BDAdministrador.isOpen()) {
         if (ok)
@@ -572,112 +473,6 @@ bool TCopiaDeSeguridad::Restaurar() {
     if (ok && VerMensajesSN)
         ui.Aviso("Restaurar Copia Seguridad", std::string(kTerminado) + "\r\n\r\n" + BaseDeDatos);
     return ok;
-}
-
-bool TCopiaDeSeguridad::Sustituir(bool baseAbre, std::future<EstadoSuma>* suma) {
-    Interaccion& ui = datos_.interaccion();
-    const fs::path local = RutaLocal(BaseDeDatos);
-    RutaDeDestino = NombreAparcado(BaseDeDatos);
-    CopiaSegura.clear();
-    const fs::path nuevo = RutaLocal(RutaDeDestino);
-    // Whatever an interrupted restore left there is replaced: the
-    // database itself is never under that name.
-    BorrarSinError(nuevo);
-    struct BorrarNuevo {
-        fs::path p;
-        bool activo = true;
-        ~BorrarNuevo() {
-            if (activo)
-                BorrarSinError(p);
-        }
-    } borrarNuevo{nuevo};
-
-    IbManager.Filename = RutaDeDestino;
-    IbManager.Destination = GuardarEn;
-    const bool restaurada = IbManager.RestoreNuevo(true);
-    if (suma && suma->get() != EstadoSuma::Correcta) {
-        ui.AvisoError("Error", "Error ",
-                      "La copia de seguridad " + GuardarEn +
-                          " ha cambiado desde que se hizo: su suma de comprobación (SHA-256) "
-                          "no coincide.\r\n\r\nNo se restaura. La base de datos no se ha "
-                          "tocado.",
-                      false);
-        return false;
-    }
-    if (!restaurada) {
-        ErrorHerramienta(kErrorRestauracion);
-        return false;
-    }
-    // The new file opens, and holds every row the backup holds (as the
-    // tool counted them while restoring).
-    AbreComoBase(RutaDeDestino, datos_.ParametrosConexion());
-    ConteoFilas comparar;
-    if (const std::optional<ConteoFilas> esperadas = LeerFilas(GuardarEn))
-        for (const auto& [tabla, n] : *esperadas)
-            if (n != 0)
-                comparar[tabla] = n;
-    const ConteoFilas halladas = FilasRestauradas(IbManager.UltimaSalida());
-    if (const std::string distintas = TextoFilasDistintas(comparar, halladas);
-        LeerFilas(GuardarEn) && !distintas.empty()) {
-        ui.AvisoError("Error", "Error ",
-                      std::string(kErrorRestauracion) +
-                          "\r\n\r\nLas filas restauradas no coinciden con las de la copia:\r\n" +
-                          distintas + "\r\nLa base de datos no se ha tocado.",
-                      false);
-        return false;
-    }
-
-    std::error_code ec;
-    const bool existe = fs::exists(local, ec);
-    if (existe)
-        CopiarPermisos(local, nuevo);
-
-    Silencio silencio(IbManager);
-    if (existe && baseAbre) {
-        // Nobody may attach while the files change names.
-        if (ComprobarConectados() == EstadoBase::Ocupada)
-            return false;
-        IbManager.Filename = BaseDeDatos;
-        if (!IbManager.ShutDownTotal()) {
-            ErrorHerramienta(std::string(kErrorRestauracion) +
-                             "\r\n\r\nNo se pudo cerrar la base de datos a los usuarios: sigue "
-                             "como estaba.");
-            return false;
-        }
-    }
-    auto volverEnLinea = [&](const std::string& ubicacion) {
-        IbManager.Filename = ubicacion;
-        IbManager.Online();
-    };
-    try {
-        if (existe)
-            RealizarCopiaSeguridadBD();
-        // One rename puts the new database in place of the old one, which
-        // stays as the safety copy.
-        fs::rename(nuevo, local);
-        borrarNuevo.activo = false;
-    } catch (const std::exception& e) {
-        // Not renamed: the database is still under its name, the link to
-        // it is not needed.
-        if (!CopiaSegura.empty() && fs::exists(local, ec))
-            BorrarSinError(CopiaSegura);
-        CopiaSegura.clear();
-        if (existe && baseAbre)
-            volverEnLinea(BaseDeDatos);
-        ui.AvisoError("Error", "Error ",
-                      std::string(kErrorRestauracion) + "\r\n\r\n" + e.what() +
-                          "\r\n\r\nLa base de datos no se ha tocado.",
-                      false);
-        return false;
-    }
-    try {
-        SincronizarCarpeta(local.parent_path());
-    } catch (const std::exception&) {
-        // The rename is done; the system writes the folder in its time.
-    }
-    // The safety copy stays shut down, as the replaced file was: nobody
-    // attaches to it by mistake, and `gfix -online` opens it when needed.
-    return true;
 }
 
 ResultadoVerificacion TCopiaDeSeguridad::BotonVerificarCopiaClick() {

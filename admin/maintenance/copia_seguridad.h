@@ -30,7 +30,9 @@ struct ResultadoVerificacion {
     std::string texto;
 };
 
-// The work of the window "Copia de Seguridad" (TFormCopiaDeSeguridad):
+// The handlers of the window "Copia de Seguridad" (TFormCopiaDeSeguridad):
+// its questions and checks against the installation, around the work of
+// CopiaSeguridadBD (copia_seguridad_bd.h), which they call. The window's work:
 // backup of the current fiscal year's database, and its restore, which
 // rebuilds the database from the backup into a new file beside it, checks
 // it, and only then puts it in place by renaming, keeping the replaced
@@ -88,8 +90,6 @@ class TCopiaDeSeguridad {
     enum class EstadoBase { Libre, Ocupada, NoAbre };
     EstadoBase ComprobarConectados();
     bool Restaurar();
-    bool Sustituir(bool baseAbre, std::future<EstadoSuma>* suma);
-    void ErrorHerramienta(const std::string& textoParte);
     void MarcarModificacion();
     std::string NombreEjercicio() const;
     std::vector<std::string> BasesDeLaInstalacion();

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <cctype>
+#include <exception>
+#include <stdexcept>
 #include <vector>
 
+#include "admin/data/conexion_contabilidad.h"
 #include "admin/data/datos.h"
+#include "components/avance_proceso.h"
 #include "components/interaccion.h"
 
 namespace ledra {
@@ -59,33 +63,49 @@ void DejarComoEstaba(db::Database& bd) {
 // Runs the statements of the data work on the accounting connection.
 class Limpieza {
   public:
-    Limpieza(TDatos& datos, std::function<void()> despues)
-        : q_(datos.BDContabilidad, datos.BDTContabilidad), despues_(std::move(despues)) {}
+    Limpieza(db::Database& bd, db::Transaction& tr, AvanceProceso& avance)
+        : q_(bd, tr), avance_(avance) {}
 
     void Ejecutar(const std::string& sql) {
         q_.setSql(sql);
         q_.execute();
         Paso();
     }
-    // A failing statement is undone alone; the cleaning goes on.
+    // A statement that may fail without harm (a table an older database
+    // lacks): a failing statement is undone alone (the engine undoes a
+    // failed statement by itself) and the cleaning goes on.
     void Ignorando(const std::string& sql) {
         try {
             Ejecutar(sql);
-        } catch (const std::exception&) {
+        } catch (const db::Error&) {
             Paso();
         }
     }
     db::Statement& q() { return q_; }
-    void Paso() {
-        if (despues_)
-            despues_();
-        else if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    }
+    void Paso() { avance_.paso(); }
 
   private:
     db::Statement q_;
-    std::function<void()> despues_;
+    AvanceProceso& avance_;
+};
+
+// The old "after each step" callback as a progress sink; without one,
+// pending Qt events are processed so that the window repaints.
+class AvancePorPaso final : public AvanceProceso {
+  public:
+    explicit AvancePorPaso(const std::function<void()>& f) : f_(f) {}
+    void iniciar(const std::string&, int) override {}
+    void paso() override {
+        if (f_)
+            f_();
+        else if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return false; }
+
+  private:
+    const std::function<void()>& f_;
 };
 
 std::string DosCifras(int n) {
@@ -195,25 +215,22 @@ void Datos(Limpieza& l, const std::string& ejercicio, int anio, const db::Value&
 
 }  // namespace
 
-void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
-                      const std::function<void()>& despuesDeCadaPaso) {
-    auto& ej = datos.tEjercicios;
-    if (!ej.active() || !ej.locate("IDEJERCICIOS", {db::Value(IdEjercicio)}))
-        return;
-    const std::string ejercicio = ej.fieldByName("EJERCICIO").asString();
-    const db::Value fechaAlta = ej.fieldByName("FECHAALTA").value();
-    const db::Value mesApertura = ej.fieldByName("MESAPERTURA").value();
-    const std::string ruta = ej.fieldByName("RUTA").asString();
-    const int anio = AnioEjercicio(ejercicio);
+LimpiezaContabilidad::LimpiezaContabilidad(ConexionContabilidad& conexion) : conexion_(conexion) {}
 
-    if (!datos.BDContabilidad.isOpen() || datos.BDContabilidad.location() != ruta) {
-        if (!datos.AbrirBDContabilidad(ruta))
-            return;
-    }
-    db::Database& bd = datos.BDContabilidad;
-    db::Transaction& tr = datos.BDTContabilidad;
+void LimpiezaContabilidad::Limpiar(const std::string& ejercicio, const db::Value& fechaAlta,
+                                   const db::Value& mesApertura, AvanceProceso& avance) {
+    const int anio = AnioEjercicio(ejercicio);
+    if (!conexion_.Abierta())
+        throw std::logic_error("La base de datos de contabilidad que se limpia no está abierta.");
+    db::Database& bd = conexion_.BD();
+    db::Transaction& tr = conexion_.Transaccion();
     if (tr.active())
         tr.commit();
+    struct Fin {
+        AvanceProceso& a;
+        ~Fin() { a.terminar(); }
+    } fin{avance};
+    avance.iniciar("Limpiando la base de datos del ejercicio " + ejercicio, 0);
 
     // First: the mark, and the triggers off. A trigger switched off takes
     // effect only once committed.
@@ -230,21 +247,58 @@ void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
     // committed together.
     try {
         tr.start();
-        Limpieza l(datos, despuesDeCadaPaso);
+        Limpieza l(bd, tr, avance);
         Datos(l, ejercicio, anio, fechaAlta, mesApertura);
         CambiarTriggers(bd, tr, triggers, true);
         db::executeSql(bd, tr, std::string("DROP SEQUENCE ") + kMarcaLimpieza);
         tr.commit();
     } catch (...) {
+        const std::exception_ptr primero = std::current_exception();
         try {
             if (tr.active())
                 tr.rollback();
             DejarComoEstaba(bd);
-        } catch (...) {
-            // The mark stays: the year offers to finish the cleaning.
+        } catch (const std::exception& d) {
+            // Every row is still there; the mark stays, and opening the
+            // year offers to finish the cleaning.
+            std::string texto = "error desconocido";
+            try {
+                std::rethrow_exception(primero);
+            } catch (const std::exception& e) {
+                texto = e.what();
+            } catch (...) {
+                // Not an std::exception: its text is unknown, the rest is told.
+            }
+            throw db::Error(texto +
+                            "\r\n\r\nAdemás, no se pudieron volver a activar los disparadores de "
+                            "saldos (" +
+                            d.what() +
+                            "): la limpieza queda pendiente y se ofrecerá terminarla al abrir "
+                            "el ejercicio.");
         }
         throw;
     }
+    // The connection stays usable for the caller's next work.
+    tr.start();
+}
+
+void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
+                      const std::function<void()>& despuesDeCadaPaso) {
+    auto& ej = datos.tEjercicios;
+    if (!ej.active() || !ej.locate("IDEJERCICIOS", {db::Value(IdEjercicio)}))
+        return;
+    const std::string ejercicio = ej.fieldByName("EJERCICIO").asString();
+    const db::Value fechaAlta = ej.fieldByName("FECHAALTA").value();
+    const db::Value mesApertura = ej.fieldByName("MESAPERTURA").value();
+    const std::string ruta = ej.fieldByName("RUTA").asString();
+    AnioEjercicio(ejercicio);  // refused before the database is opened
+
+    if (!datos.BDContabilidad.isOpen() || datos.BDContabilidad.location() != ruta) {
+        if (!datos.AbrirBDContabilidad(ruta))
+            return;
+    }
+    AvancePorPaso avance(despuesDeCadaPaso);
+    LimpiezaContabilidad(datos.Contabilidad).Limpiar(ejercicio, fechaAlta, mesApertura, avance);
     datos.CerrarBDContabilidad();
 }
 

@@ -4,9 +4,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/value.h"
+
 namespace ledra {
 
 class TDatos;
+class AvanceProceso;
+class ConexionContabilidad;
+
+// Turns an accounting database into an empty year (see LimpiarBaseDatos
+// below for what is done and how an interruption is survived), on the
+// connection given, which must be open; it is left open, with a new
+// transaction. ejercicio is the year's EJERCICIO (four digits, else
+// db::Error before anything is done), fechaAlta and mesApertura its
+// FECHAALTA and MESAPERTURA for the company record. Reports one stage of
+// uncounted steps, one per statement; the cleaning is all or nothing and
+// is not stopped halfway (cancelado is not read).
+class LimpiezaContabilidad {
+  public:
+    explicit LimpiezaContabilidad(ConexionContabilidad& conexion);
+    void Limpiar(const std::string& ejercicio, const db::Value& fechaAlta,
+                 const db::Value& mesApertura, AvanceProceso& avance);
+
+  private:
+    ConexionContabilidad& conexion_;
+};
 
 // Turns the accounting database of the fiscal year IdEjercicio (a row of
 // the current company's tEjercicios) into an empty year: deletes its
@@ -29,8 +51,10 @@ class TDatos;
 // EJERCICIO is not a year number is refused with db::Error before anything
 // is done.
 //
-// despuesDeCadaPaso runs after every statement (the window repaints
-// there); by default pending Qt events are processed.
+// The year's row is found in tEjercicios and its database opened as the
+// session's accounting database, closed at the end; the work is
+// LimpiezaContabilidad's. despuesDeCadaPaso runs after every statement
+// (the window repaints there); by default pending Qt events are processed.
 void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
                       const std::function<void()>& despuesDeCadaPaso = {});
 

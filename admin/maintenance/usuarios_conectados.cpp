@@ -27,47 +27,31 @@ bool MismaBase(const std::string& a, const std::string& b) {
     return DividirUbicacion(a) == DividirUbicacion(b);
 }
 
-struct CierraAlSalir {
-    db::Database& bd;
-    db::Transaction& tr;
-    ~CierraAlSalir() {
-        try {
-            if (tr.active())
-                tr.commit();
-        } catch (...) {
-        }
-        try {
-            bd.close();
-        } catch (...) {
-        }
-    }
-};
-
 }  // namespace
 
-std::vector<UsuarioConectado> UsuariosConectados(TDatos& datos, const std::string& ruta) {
-    db::Database& aux = datos.BaseDatosAux;
-    db::Transaction& tr = datos.IBTransactionBaseDatosAux;
-    if (aux.isOpen())
-        aux.close();
-    aux.setLocation(ruta);
-    aux.setParams(datos.ParametrosConexion());
-    aux.open();  // a failure to connect reaches the caller
-    CierraAlSalir cierre{aux, tr};
+UsuariosConectados::UsuariosConectados(std::string ubicacion, Credenciales credenciales)
+    : ubicacion_(std::move(ubicacion)), credenciales_(std::move(credenciales)) {}
+
+std::vector<UsuarioConectado> UsuariosConectados::Lista(db::Database* propia) const {
+    db::Database bd(ubicacion_, credenciales_.ParametrosConexion());
+    bd.open();  // a failure to connect reaches the caller
+    // Read only: nothing to keep; the transaction and the connection end
+    // when they go, also after an error.
+    db::Transaction tr(bd, {"read", "read_committed", "rec_version", "nowait"});
 
     std::vector<UsuarioConectado> otros;
     try {
-        std::optional<std::int64_t> contabilidad;
-        if (datos.BDContabilidad.isOpen() && MismaBase(datos.BDContabilidad.location(), ruta))
-            contabilidad = IdConexion(datos.BDContabilidad);
-        db::Statement q(aux, tr,
+        std::optional<std::int64_t> programa;
+        if (propia && propia->isOpen() && MismaBase(propia->location(), ubicacion_))
+            programa = IdConexion(*propia);
+        db::Statement q(bd, tr,
                         "SELECT MON$USER AS USUARIO, TRIM(MON$REMOTE_ADDRESS) AS EQUIPO, "
                         "MON$ATTACHMENT_ID FROM MON$ATTACHMENTS "
                         "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 "
                         "ORDER BY MON$ATTACHMENT_ID");
         q.openCursor();
         while (q.fetch()) {
-            if (contabilidad && q.value(2u).asInt() == *contabilidad)
+            if (programa && q.value(2u).asInt() == *programa)
                 continue;
             UsuarioConectado u;
             u.usuario = q.value(0u).isNull() ? std::string() : q.value(0u).asString();
@@ -79,15 +63,20 @@ std::vector<UsuarioConectado> UsuariosConectados(TDatos& datos, const std::strin
                 u.equipo.erase(barra);
             otros.push_back(std::move(u));
         }
-    } catch (const std::exception&) {
-        return {};  // as if nobody else were attached
+    } catch (const db::Error&) {
+        // The described behaviour: a server that cannot answer (no
+        // monitoring tables) counts as nobody else attached. A restore is
+        // still guarded by the full shutdown, which refuses while anyone is
+        // attached.
+        return {};
     }
     return otros;
 }
 
 bool VerUsuariosConectados(TDatos& datos, const std::string& nombre, const std::string& ruta,
                            bool Tipo) {
-    std::vector<UsuarioConectado> otros = UsuariosConectados(datos, ruta);
+    std::vector<UsuarioConectado> otros =
+        UsuariosConectados(ruta, datos.CredencialesSesion()).Lista(&datos.BDContabilidad);
     std::string lista;
     for (const auto& u : otros)
         lista += u.Linea() + "\r\n";

@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "admin/data/credenciales.h"
+
 namespace ledra {
 
 class TDatos;
+namespace db {
+class Database;
+}
 
 // One attachment of another process to a database.
 struct UsuarioConectado {
@@ -15,14 +20,23 @@ struct UsuarioConectado {
     std::string Linea() const { return usuario + "-     " + equipo; }
 };
 
-// The attachments to the database at ruta other than this program's own:
-// the auxiliary connection that asks (CURRENT_CONNECTION) and the accounting
-// connection when it is open on the same database. The server's own
-// attachments (garbage collector, cache writer) are left out. Connects
-// BaseDatosAux with the session password and closes it again in every case;
-// a failure to connect throws db::Error, a failure of the query gives an
-// empty list.
-std::vector<UsuarioConectado> UsuariosConectados(TDatos& datos, const std::string& ruta);
+// The attachments to the database at a location other than the asker's
+// own: the connection that asks (CURRENT_CONNECTION) and, when given, a
+// connection of the program open on the same database. The server's own
+// attachments (garbage collector, cache writer) are left out. Each Lista
+// connects with the credentials given and closes again in every case.
+class UsuariosConectados {
+  public:
+    UsuariosConectados(std::string ubicacion, Credenciales credenciales);
+
+    // A failure to connect throws db::Error; a failure of the query gives
+    // an empty list (a server without monitoring tables knows of nobody).
+    std::vector<UsuarioConectado> Lista(db::Database* propia = nullptr) const;
+
+  private:
+    std::string ubicacion_;
+    Credenciales credenciales_;
+};
 
 // VerUsuariosConectados for the database at ruta of the year called nombre.
 // Tipo true (checking before work that replaces the database): the list is

@@ -4,24 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "admin/users/conceder_acceso.h"
+#include "admin/users/menus_completos.h"
+
 namespace ledra {
 
 class TDatos;
 class TDatosUsuarios;
-
-// A user who may be granted access to a year.
-struct CandidatoAcceso {
-    int IdUsuario = 0;
-    std::string Usuario;
-    bool operator==(const CandidatoAcceso&) const = default;
-};
 
 // The access of users to companies and years: the access rows
 // (USUARIOSACCESO), the full set of menu rows of each user, company and year
 // (ACCESOMENUS) and the user's row in the year's accounting database.
 //
 // The current company and year are the current rows of tEmpresas and
-// tEjercicios of the data module.
+// tEjercicios of the data module. The work itself is done by the operation
+// classes (ConcederAcceso, RetirarAcceso, AccesoTotalMenus,
+// GenerarMenusCompletos), which take ids and connections; these members
+// find them from the current rows and call them.
 class TAccesosUsuarios {
   public:
     explicit TAccesosUsuarios(TDatosUsuarios& usuarios);
@@ -64,13 +63,8 @@ class TAccesosUsuarios {
     TDatos& Datos() { return datos_; }
 
   private:
-    struct Escritor;
     TDatosUsuarios& usuarios_;
     TDatos& datos_;
 };
-
-// The statement that inserts the full set of menu rows of one user, company
-// and year (positional parameters: user, company, year) in one call.
-std::string SentenciaMenusCompletos();
 
 }  // namespace ledra

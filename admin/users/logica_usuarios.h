@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "admin/users/edicion_usuario.h"
+
 namespace ledra {
 
 class TDatos;
@@ -15,15 +17,16 @@ inline constexpr const char* kSinLoginsServidor =
     "las bases de datos de Ledra7. Los usuarios del Firebird de este equipo no se crean ni se "
     "modifican.";
 
-// The work of the users panel, over tusuarios: the navigator's buttons,
+// The handlers of the users panel, over tusuarios: the navigator's buttons,
 // the name field's focus events and "Actualizar Usuarios". The panel's
-// widgets only call these.
+// widgets call these; each calls its operation (EdicionUsuario,
+// SincronizarLogins, TAccesosUsuarios::AccesoTotal) in one line.
 class TLogicaUsuarios {
   public:
     TLogicaUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& accesos);
 
     // The user name the name field held when it took the focus.
-    std::string Usuario_Anterior;
+    std::string& Usuario_Anterior;
 
     // "Añadir Registro": appends a row unless one is being edited or
     // inserted. True when the row was appended (the name field becomes
@@ -58,13 +61,10 @@ class TLogicaUsuarios {
     void LabelAccesoTotalClick();
 
   private:
-    // Compares the row's user with the sibling product; false when the
-    // user cancelled.
-    bool revisarN7();
-
     TDatosUsuarios& usuarios_;
     TAccesosUsuarios& accesos_;
     TDatos& datos_;
+    EdicionUsuario edicion_;
 };
 
 }  // namespace ledra

@@ -13,6 +13,18 @@ namespace ledra {
 
 namespace {
 
+// Closes a search that ended in an error; the text of a failure to close,
+// to show with that error, or empty.
+template <class Q>
+std::string CerrarTrasError(Q& q) {
+    try {
+        q.close();
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("\r\nAdemás, la búsqueda no se pudo cerrar: ") + e.what();
+    }
+}
+
 std::string unir(const std::vector<std::string>& lineas) {
     std::string r;
     for (const auto& l : lineas)
@@ -147,22 +159,16 @@ bool LogicaEditLookup::buscar(const std::string& texto, bool parcial, bool prime
             CargarResultado(q, false);
         q.close();
     } catch (const db::Error& e) {
-        try {
-            q.close();
-        } catch (const std::exception&) {
-        }
-        if (TextoSinCabida(e))
+        const std::string cierre = CerrarTrasError(q);
+        if (TextoSinCabida(e) && cierre.empty())
             return false;  // longer than the code column: no code holds it
         avisar("Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\n" + nombre_ + "\r\n" +
-               e.what());
+               e.what() + cierre);
         return false;
     } catch (const std::exception& e) {
-        try {
-            q.close();
-        } catch (const std::exception&) {
-        }
+        const std::string cierre = CerrarTrasError(q);
         avisar("Error al Cargar el DataSet Resultado \"Sin Ventana\":\r\n" + nombre_ + "\r\n" +
-               e.what());
+               e.what() + cierre);
         return false;
     }
     return hallado;

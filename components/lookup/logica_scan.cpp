@@ -114,13 +114,20 @@ std::string LogicaScan::TextoBotonF6() const {
     return {};
 }
 
-void LogicaScan::error(const std::string& texto) {
+std::string LogicaScan::cerrarConsulta() {
     try {
         query_.close();
-    } catch (const std::exception&) {
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("\r\nAdemás, la búsqueda no se pudo cerrar: ") + e.what();
     }
+}
+
+void LogicaScan::error(const std::string& texto) {
+    // A search that cannot close is told with the error that ended it.
+    const std::string cierre = cerrarConsulta();
     contador_ = "Nº Reg: ";  // no count of a search that failed
-    const std::string t = "Error en el Scan, detalles:\r\n" + texto;
+    const std::string t = "Error en el Scan, detalles:\r\n" + texto + cierre;
     if (interaccion_)
         interaccion_->AvisoError("Error", t, "", false);
     else
@@ -128,9 +135,9 @@ void LogicaScan::error(const std::string& texto) {
 }
 
 void LogicaScan::sinResultado() {
-    try {
-        query_.close();
-    } catch (const std::exception&) {
+    if (const std::string cierre = cerrarConsulta(); !cierre.empty()) {
+        error("Sin resultado." + cierre);
+        return;
     }
     contador_ = "Nº Reg: 0";
 }

@@ -94,6 +94,9 @@ class LogicaScan {
     void posicionar(const std::string& texto);
     void contar();
     void error(const std::string& texto);
+    // Closes the search; the text of a failure to close (to add to what is
+    // shown), empty when it closed.
+    std::string cerrarConsulta();
     std::string tituloTabla() const;
 
     db::Database& db_;

@@ -78,7 +78,10 @@ void DataSet::open() {
         exhausted_ = true;
         try {
             internalClose();
-        } catch (...) {
+        } catch (const std::exception&) {
+            // The open's error is the one the caller must hear of. The
+            // dataset is already marked closed, and the next open prepares
+            // its statement again, so nothing is left half-open.
         }
         throw;
     }

@@ -155,6 +155,33 @@ TEST_F(Wrappers, DeclinedConfirmationRollsBackAndRemovesTheNewRecord) {
     EXPECT_EQ(committed(), 1);
 }
 
+// A rollback or commit the server refuses (another attachment dropped the
+// connection) is a failure: false, and the user is told; never a success.
+TEST_F(Wrappers, ARefusedRollbackOrCommitIsToldAndNeverTakenForSuccess) {
+    auto ds = cuentas();
+    ds->CommitOnPost = false;
+    ds->open();
+    add(*ds, "43000001");  // posted, not committed
+    ASSERT_TRUE(ds->GetEstadoModificado());
+    {
+        db::Database other(path, test::sysdbaParams());
+        other.open();
+        db::Transaction t(other);
+        db::executeSql(other, t,
+                       "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        t.commit();
+    }
+    EXPECT_FALSE(ds->Rollback(false));
+    ASSERT_EQ(guion.mensajes.size(), 1u);
+    EXPECT_EQ(guion.mensajes[0].rfind("No se pudieron deshacer los cambios: ", 0), 0u)
+        << guion.mensajes[0];
+    EXPECT_FALSE(ds->Commit(false));
+    ASSERT_EQ(guion.mensajes.size(), 2u);
+    EXPECT_EQ(guion.mensajes[1].rfind("No se pudieron guardar los cambios: ", 0), 0u)
+        << guion.mensajes[1];
+    EXPECT_EQ(committed(), 0);
+}
+
 TEST_F(Wrappers, DeleteDuringAnEditCancelsItCommitsAndDeletes) {
     auto ds = cuentas();
     ds->open();

@@ -81,7 +81,7 @@ TEST_F(Conectados, OtherProcessesAreListedWithTheirLoginAndAddressWhateverTheRow
         const std::string a = login + "-     127.0.0.1\r\n", b = "SYSDBA-     127.0.0.1\r\n";
         EXPECT_TRUE(avisos[0].detalle == cabecera + a + b || avisos[0].detalle == cabecera + b + a)
             << avisos[0].detalle;
-        EXPECT_EQ(UsuariosConectados(datos, bd).size(), 2u);
+        EXPECT_EQ(UsuariosConectados(bd, datos.CredencialesSesion()).Lista().size(), 2u);
     }
     ASSERT_TRUE(test::esperarConexiones(bd, 0));
     ui.olvidar();

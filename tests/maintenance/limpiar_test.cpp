@@ -15,8 +15,8 @@
 #include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
+#include "entregadas.h"
 #include "platform/db/statement.h"
-#include "scripts.h"
 #include "test_env.h"
 
 using namespace ledra;
@@ -63,24 +63,18 @@ std::int64_t marcas(db::Database& bd) {
 
 class Limpiar : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        demo_ = new test::TempDir();
-        auto out = test::runScript("make-demo.sh", "'" + (demo_->path() / "demo").string() + "'");
-        ASSERT_EQ(out.codigo, 0) << out.texto;
-    }
-    static void TearDownTestSuite() {
-        delete demo_;
-        demo_ = nullptr;
-    }
-
     void SetUp() override {
-        const fs::path demo = demo_->path() / "demo";
+        const fs::path& demo = test::DemoEntregada();
         ruta = dir.file("2024 copia.FDB");
         datos.reset();
         bd.reset();
         fs::copy_file(demo / "Datos" / "0001" / "2024.FDB", ruta,
                       fs::copy_options::overwrite_existing);
-        datos = std::make_unique<TDatos>(ui, registro, demo / "Administrador");
+        // The administrator database is changed below: this test's copy.
+        const fs::path administrador = dir.path() / "Administrador";
+        fs::copy(demo / "Administrador", administrador,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        datos = std::make_unique<TDatos>(ui, registro, administrador);
         datos->MostrarLogin = [] { return std::optional<std::string>("masterkey"); };
         ASSERT_TRUE(datos->AbrirBDAdministracionN7());
         // The year to clean is this test's copy.
@@ -137,7 +131,6 @@ class Limpiar : public ::testing::Test {
     std::string ruta;
     int idEjercicio = 0;
     int idEmpresa = 0;
-    static test::TempDir* demo_;
 
     // Changes a column of the year in the administrator database.
     void cambiarEjercicio(const std::string& columna, const db::Value& v) {
@@ -153,7 +146,6 @@ class Limpiar : public ::testing::Test {
         ASSERT_TRUE(datos->tEjercicios.locate("IDEJERCICIOS", {db::Value(idEjercicio)}));
     }
 };
-test::TempDir* Limpiar::demo_ = nullptr;
 
 TEST_F(Limpiar, APopulatedYearEndsEmptyWithBalancesAtZeroAndItsMasterDataKept) {
     const auto cuentas = [&] {
@@ -388,7 +380,8 @@ TEST_F(Limpiar, ACleaningKilledHalfwayKeepsEveryRowAndIsOfferedToBeFinished) {
     const std::string senal = dir.file("senal");
     QProcess hijo;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("LEDRA_HIJO_DEMO", QString::fromStdString((demo_->path() / "demo").string()));
+    // The child opens this test's copy of the administrator database.
+    env.insert("LEDRA_HIJO_DEMO", QString::fromStdString(dir.path().string()));
     env.insert("LEDRA_HIJO_EMPRESA", QString::number(idEmpresa));
     env.insert("LEDRA_HIJO_EJERCICIO", QString::number(idEjercicio));
     env.insert("LEDRA_HIJO_PASO", "37");

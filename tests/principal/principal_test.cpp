@@ -28,6 +28,7 @@
 #include "admin/shell/principal/form_principal.h"
 #include "admin/users/panel_usuarios.h"
 #include "db_fixture.h"
+#include "entregadas.h"
 #include "scripts.h"
 
 using namespace ledra;
@@ -181,20 +182,10 @@ TEST(LoginTab, TabFromAFilledPasswordAccepts) {
 // An installation: the program folder inside an installation folder.
 class Instalacion : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        entregadas_ = new test::TempDir();
-        auto out = test::runScript("build-databases.sh", "'" + entregadas_->path().string() + "'");
-        ASSERT_EQ(out.codigo, 0) << out.texto;
-    }
-    static void TearDownTestSuite() {
-        delete entregadas_;
-        entregadas_ = nullptr;
-    }
     void SetUp() override {
         programa = dir.path() / "Administrador";
         fs::create_directories(programa);
-        for (const auto& f : fs::directory_iterator(entregadas_->path()))
-            fs::copy_file(f.path(), programa / f.path().filename());
+        test::CopiarBasesEntregadas(programa);
     }
     std::unique_ptr<TDatos> datos(std::deque<std::optional<std::string>> logins = {"x"}) {
         auto d = std::make_unique<TDatos>(ui, registro, programa);
@@ -225,9 +216,7 @@ class Instalacion : public ::testing::Test {
     LanzadorNulo lanzador;
     std::deque<std::optional<std::string>> tecleadas;
     int vecesLogin = 0, terminaciones = 0;
-    static test::TempDir* entregadas_;
 };
-test::TempDir* Instalacion::entregadas_ = nullptr;
 
 TEST_F(Instalacion, InteractiveModesShowTheLoginOnceAndTheCompanies) {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"1"}, {"2"}, {"0"}}) {

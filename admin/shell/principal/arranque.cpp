@@ -1,6 +1,8 @@
 #include "admin/shell/principal/arranque.h"
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 
 #include "admin/data/datos.h"
 #include "admin/maintenance/actualizar_archivos.h"
@@ -153,7 +155,10 @@ bool Arranque::Mostrar() {
                 if (q.fetch())
                     rutaGDEmpresa_ = q.value(0u).asString() + "/" + carpeta;
                 q.closeCursor();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                // The document features of the company stay without a folder.
+                ui_.mensaje("No se pudo leer la carpeta compartida de la gestión documental: " +
+                            std::string(e.what()));
             }
         }
     }
@@ -165,15 +170,23 @@ std::string Arranque::Titulo() const {
 }
 
 void Arranque::Cerrar() {
-    try {
-        for (data::DataSet* ds : std::initializer_list<data::DataSet*>{
-                 &datos_.tEmpresas, &datos_.tEjercicios, &datos_.qAccesoUsuarios,
-                 &datos_.qSeleccionAccesoUsuarios, &datos_.tUsuariosAcceso, &datos_.tusuarios,
-                 &datos_.tAccesoMenusUsuarios})
-            ds->close();
-        datos_.BaseDatosAux.close();
-    } catch (const std::exception&) {
-    }
+    // The program is ending: each step runs whatever the one before did, so
+    // that the connections below still close (rolling back what was not
+    // committed). A failure has nothing left to act on and goes to
+    // standard error, the log of the unattended mode.
+    auto paso = [](const char* que, const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            std::cerr << "Al cerrar " << que << ": " << e.what() << '\n';
+        }
+    };
+    for (data::DataSet* ds : std::initializer_list<data::DataSet*>{
+             &datos_.tEmpresas, &datos_.tEjercicios, &datos_.qAccesoUsuarios,
+             &datos_.qSeleccionAccesoUsuarios, &datos_.tUsuariosAcceso, &datos_.tusuarios,
+             &datos_.tAccesoMenusUsuarios})
+        paso(ds->name().c_str(), [ds] { ds->close(); });
+    paso("BaseDatosAux", [this] { datos_.BaseDatosAux.close(); });
     datos_.CerrarBDContabilidad();
     datos_.CerrarBDAdministracionN7();
 }

@@ -1,0 +1,161 @@
+// The maintenance operations driven directly, without a window and without
+// the data module: a location or a connection, credentials and a progress
+// sink are all they take.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "admin/data/conexion_contabilidad.h"
+#include "admin/maintenance/copia_seguridad.h"
+#include "admin/maintenance/copia_seguridad_bd.h"
+#include "admin/maintenance/ficheros_copia.h"
+#include "admin/maintenance/ib_manager.h"
+#include "admin/maintenance/limpiar_base_datos.h"
+#include "admin/maintenance/usuarios_conectados.h"
+#include "admin/shell/interaccion/interaccion_guion.h"
+#include "ayudas.h"
+#include "components/avance_proceso.h"
+#include "entregadas.h"
+#include "platform/db/error.h"
+#include "platform/db/statement.h"
+#include "test_env.h"
+
+using namespace ledra;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kEmbebido = {"USER_NAME=SYSDBA", "lc_ctype=ISO8859_1"};
+
+// Counts what the operation reports and cancels once asked to.
+class AvanceContado : public AvanceProceso {
+  public:
+    void iniciar(const std::string&, int) override { ++etapas; }
+    void paso() override { ++pasos; }
+    void texto(const std::string& t) override { textos.push_back(t); }
+    bool cancelado() const override { return cancelar; }
+    void terminar() override { ++terminado; }
+    int etapas = 0, pasos = 0, terminado = 0;
+    bool cancelar = false;
+    std::vector<std::string> textos;
+};
+
+std::int64_t valor(db::Database& bd, db::Transaction& tr, const std::string& sql) {
+    db::Statement q(bd, tr, sql);
+    q.openCursor();
+    q.fetch();
+    const db::Value v = q.value(0u);
+    q.closeCursor();
+    return v.isNull() ? -1 : v.asInt();
+}
+
+ino_t inodo(const std::string& f) {
+    struct stat st {};
+    return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(CopiaSeguridadBD, BackupThenRestoreRefusedWhileBusyOrCancelledThenDoneKeepingTheSafetyCopy) {
+    test::TempDir dir;
+    const std::string bd = (dir.path() / "EMP01_2024.FDB").string();
+    const std::string gbk = (dir.path() / "EMP01_2024.gbk").string();
+    test::crearBaseConFilas(bd, kEmbebido, 50);
+    const auto original = test::huella(bd, kEmbebido);
+    InteraccionGuion ui;
+    TIbManager gestor(ui);
+    CopiaSeguridadBD copia(gestor, {});
+    const Credenciales credenciales;  // SYSDBA, embedded
+    AvanceContado avance;
+
+    // A database is never a backup's destination.
+    EXPECT_THROW(copia.Crear(bd, bd, credenciales, avance), ErrorCopia);
+    EXPECT_EQ(test::huella(bd, kEmbebido), original);
+
+    copia.Crear(bd, gbk, credenciales, avance);
+    EXPECT_TRUE(fs::exists(gbk));
+    EXPECT_EQ(ComprobarSuma(gbk), EstadoSuma::Correcta);
+    EXPECT_TRUE(LeerFilas(gbk).has_value());
+    EXPECT_EQ(avance.terminado, 1);
+
+    CopiaSeguridadBD::OpcionesRestauracion opciones;
+    opciones.otrosConectados = [] { return true; };
+    const ino_t antes = inodo(bd);
+    EXPECT_EQ(copia.Restaurar(bd, gbk, credenciales, avance, opciones),
+              CopiaSeguridadBD::Restauracion::Ocupada);
+    EXPECT_EQ(inodo(bd), antes) << "the database was not replaced";
+    EXPECT_FALSE(fs::exists(NombreAparcado(bd))) << "the new file goes";
+
+    opciones.otrosConectados = [] { return false; };
+    avance.cancelar = true;
+    EXPECT_EQ(copia.Restaurar(bd, gbk, credenciales, avance, opciones),
+              CopiaSeguridadBD::Restauracion::Cancelada);
+    EXPECT_EQ(inodo(bd), antes);
+    EXPECT_FALSE(fs::exists(NombreAparcado(bd)));
+
+    avance.cancelar = false;
+    ASSERT_EQ(copia.Restaurar(bd, gbk, credenciales, avance, opciones),
+              CopiaSeguridadBD::Restauracion::Hecha);
+    EXPECT_NE(inodo(bd), antes) << "the restored file is in place";
+    ASSERT_FALSE(copia.UltimaCopiaSegura().empty());
+    EXPECT_EQ(inodo(copia.UltimaCopiaSegura()), antes) << "the old file is the safety copy";
+    EXPECT_EQ(test::huella(bd, kEmbebido), original);
+
+    // A missing backup is refused before anything is touched.
+    EXPECT_THROW(copia.Restaurar(bd, gbk + ".no", credenciales, avance, opciones), ErrorCopia);
+}
+
+TEST(UsuariosConectados, AnotherAttachmentIsListedAndTheProgramsOwnIsLeftOut) {
+    test::TempDir dir;
+    const std::string bd = (dir.path() / "C.FDB").string();
+    test::crearBaseConFilas(bd, kEmbebido, 1);
+    const UsuariosConectados conectados(bd, Credenciales{});
+    EXPECT_TRUE(conectados.Lista().empty());
+    db::Database otra(bd, kEmbebido);
+    otra.open();
+    const auto lista = conectados.Lista();
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].usuario, "SYSDBA");
+    EXPECT_EQ(lista[0].equipo, "") << "embedded: no address";
+    EXPECT_TRUE(conectados.Lista(&otra).empty()) << "the program's own connection";
+    EXPECT_THROW(UsuariosConectados((dir.path() / "NO.FDB").string(), Credenciales{}).Lista(),
+                 db::Error);
+}
+
+TEST(LimpiezaContabilidad, AYearOnAGivenConnectionEndsEmptyAndTheConnectionStaysUsable) {
+    test::TempDir dir;
+    const std::string ruta = (dir.path() / "2024.FDB").string();
+    fs::copy_file(test::DemoEntregada() / "Datos" / "0001" / "2024.FDB", ruta);
+    ConexionContabilidad c(ruta, Credenciales{});
+    ASSERT_GT(valor(c.BD(), c.Transaccion(), "SELECT COUNT(*) FROM DIARIO"), 0);
+    AvanceContado avance;
+    LimpiezaContabilidad limpieza(c);
+
+    // A year that is not a year number: refused before anything is done.
+    EXPECT_THROW(limpieza.Limpiar("24", db::Value(), db::Value(4), avance), db::Error);
+    EXPECT_EQ(valor(c.BD(), c.Transaccion(),
+                    "SELECT COUNT(*) FROM RDB$GENERATORS WHERE TRIM(RDB$GENERATOR_NAME) = "
+                    "'LIMPIEZA_EN_CURSO'"),
+              0);
+    EXPECT_EQ(avance.pasos, 0);
+
+    limpieza.Limpiar("2025", db::Value(db::DateTime{2025, 2, 3}), db::Value(4), avance);
+    EXPECT_EQ(avance.etapas, 1);
+    EXPECT_GT(avance.pasos, 40) << "one step per statement";
+    EXPECT_EQ(avance.terminado, 1);
+    ASSERT_TRUE(c.Transaccion().active()) << "usable for the next work";
+    EXPECT_EQ(valor(c.BD(), c.Transaccion(), "SELECT COUNT(*) FROM DIARIO"), 0);
+    EXPECT_EQ(valor(c.BD(), c.Transaccion(), "SELECT COUNT(*) FROM LIBROIVA"), 0);
+    EXPECT_EQ(valor(c.BD(), c.Transaccion(),
+                    "SELECT COUNT(*) FROM EMPRESAS WHERE EJERCICIO_EMP = '2025' AND "
+                    "MESINICIO_EMP = 4"),
+              1);
+    EXPECT_EQ(valor(c.BD(), c.Transaccion(),
+                    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH "
+                    "'TRDIARIO' AND RDB$TRIGGER_INACTIVE = 1"),
+              0);
+    const EstadoLimpieza estado = ConsultarLimpieza(ruta, kEmbebido);
+    EXPECT_FALSE(estado.pendiente());
+    c.Cerrar();
+}
+
+}  // namespace
