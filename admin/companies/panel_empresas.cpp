@@ -198,14 +198,12 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     ejercicioActivo_->OnConfirmarCambios = [this] {
         proteger([this] {
             auto& r = ejercicioActivo_->DataSetResultado();
-            elegirEjercicioActivo(static_cast<int>(r.fieldByName("IDEJERCICIOS").asInteger()),
-                                  r.fieldByName("EJERCICIO").asString(),
-                                  r.fieldByName("RUTA").asString());
+            elegirEjercicioActivo(static_cast<int>(r.fieldByName("IDEJERCICIOS").asInteger()));
         });
     };
     connect(ejercicioActivo_, &QLineEdit::editingFinished, this, [this] {
         if (ejercicioActivo_->text().isEmpty()) {
-            proteger([this] { elegirEjercicioActivo(0, {}, {}); });
+            proteger([this] { elegirEjercicioActivo(0); });
             return;
         }
         // The edit looks the code up after this signal; once it has, a code
@@ -279,9 +277,8 @@ void TPanelEmpresas::mostrarEjercicioActivo() {
     nombreEjercicio_->setText(QString::fromStdString(nombre));
 }
 
-void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
-                                           const std::string& Ruta) {
-    const bool elegido = logica_.ElegirEjercicioActivo(IdEjercicio, Ejercicio, Ruta);
+void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio) {
+    const bool elegido = logica_.ElegirEjercicioActivo(IdEjercicio);
     mostrarEjercicioActivo();
     if (elegido)
         fuenteEmpresas_->notificar();
@@ -289,7 +286,7 @@ void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio, const std::string& E
 
 void TPanelEmpresas::confirmarEjercicioActivo() {
     if (ejercicioActivo_->text().isEmpty())
-        elegirEjercicioActivo(0, {}, {});
+        elegirEjercicioActivo(0);
     else if (ejercicioActivo_->text().toStdString() !=
              datos_.tEmpresas.fieldByName("EJERCICIO").asString())
         ejercicioActivo_->ConfirmarCambios();

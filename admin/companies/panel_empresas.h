@@ -63,8 +63,7 @@ class TPanelEmpresas : public PanelTrabajo {
     // The stored active year of the current company, and the company whose
     // years the lookup offers.
     void mostrarEjercicioActivo();
-    void elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
-                               const std::string& Ruta);
+    void elegirEjercicioActivo(int IdEjercicio);
     // The text left in the lookup: empty is no active year, a code is
     // looked up (a code no year has changes nothing).
     void confirmarEjercicioActivo();

@@ -59,8 +59,8 @@ void DejarComoEstaba(db::Database& bd) {
 // Runs the statements of the data work on the accounting connection.
 class Limpieza {
   public:
-    Limpieza(TDatos& datos, std::function<void()> despues)
-        : q_(datos.BDContabilidad, datos.BDTContabilidad), despues_(std::move(despues)) {}
+    Limpieza(db::Database& bd, db::Transaction& tr, std::function<void()> despues)
+        : q_(bd, tr), despues_(std::move(despues)) {}
 
     void Ejecutar(const std::string& sql) {
         q_.setSql(sql);
@@ -195,23 +195,10 @@ void Datos(Limpieza& l, const std::string& ejercicio, int anio, const db::Value&
 
 }  // namespace
 
-void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
+void LimpiarBaseDatos(db::Database& bd, db::Transaction& tr, const std::string& ejercicio,
+                      const db::Value& fechaAlta, const db::Value& mesApertura,
                       const std::function<void()>& despuesDeCadaPaso) {
-    auto& ej = datos.tEjercicios;
-    if (!ej.active() || !ej.locate("IDEJERCICIOS", {db::Value(IdEjercicio)}))
-        return;
-    const std::string ejercicio = ej.fieldByName("EJERCICIO").asString();
-    const db::Value fechaAlta = ej.fieldByName("FECHAALTA").value();
-    const db::Value mesApertura = ej.fieldByName("MESAPERTURA").value();
-    const std::string ruta = ej.fieldByName("RUTA").asString();
     const int anio = AnioEjercicio(ejercicio);
-
-    if (!datos.BDContabilidad.isOpen() || datos.BDContabilidad.location() != ruta) {
-        if (!datos.AbrirBDContabilidad(ruta))
-            return;
-    }
-    db::Database& bd = datos.BDContabilidad;
-    db::Transaction& tr = datos.BDTContabilidad;
     if (tr.active())
         tr.commit();
 
@@ -230,7 +217,7 @@ void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
     // committed together.
     try {
         tr.start();
-        Limpieza l(datos, despuesDeCadaPaso);
+        Limpieza l(bd, tr, despuesDeCadaPaso);
         Datos(l, ejercicio, anio, fechaAlta, mesApertura);
         CambiarTriggers(bd, tr, triggers, true);
         db::executeSql(bd, tr, std::string("DROP SEQUENCE ") + kMarcaLimpieza);
@@ -245,6 +232,25 @@ void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
         }
         throw;
     }
+}
+
+void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
+                      const std::function<void()>& despuesDeCadaPaso) {
+    auto& ej = datos.tEjercicios;
+    if (!ej.active() || !ej.locate("IDEJERCICIOS", {db::Value(IdEjercicio)}))
+        return;
+    const std::string ejercicio = ej.fieldByName("EJERCICIO").asString();
+    const db::Value fechaAlta = ej.fieldByName("FECHAALTA").value();
+    const db::Value mesApertura = ej.fieldByName("MESAPERTURA").value();
+    const std::string ruta = ej.fieldByName("RUTA").asString();
+    AnioEjercicio(ejercicio);  // refused before the database is opened
+
+    if (!datos.BDContabilidad.isOpen() || datos.BDContabilidad.location() != ruta) {
+        if (!datos.AbrirBDContabilidad(ruta))
+            return;
+    }
+    LimpiarBaseDatos(datos.BDContabilidad, datos.BDTContabilidad, ejercicio, fechaAlta, mesApertura,
+                     despuesDeCadaPaso);
     datos.CerrarBDContabilidad();
 }
 
