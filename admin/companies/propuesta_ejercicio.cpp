@@ -73,8 +73,9 @@ PropuestaEjercicio ProponerNuevoEjercicio(const DatosEjercicio* activo, int anyo
 std::string NombreConEjercicio(std::string_view nombre, std::string_view ejercicio) {
     std::string n(nombre);
     if (terminaEnExtensionBD(n)) {
-        if (n.size() >= 8 && n.compare(n.size() - 8, 3, "_20") == 0)
-            n.erase(n.size() - 8, 5);
+        // "_20YY.FDB": the underscore is nine characters from the end.
+        if (n.size() >= 9 && n.compare(n.size() - 9, 3, "_20") == 0)
+            n.erase(n.size() - 9, 5);
     } else {
         n += ".FDB";
     }
