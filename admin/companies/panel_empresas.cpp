@@ -15,9 +15,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/companies/form_crear_nuevo_ejercicio.h"
+#include "admin/companies/proceso_crear_ejercicio.h"
 #include "admin/data/datos.h"
 #include "admin/users/accesos_usuarios.h"
 #include "admin/users/form_accesos_usuarios.h"
+#include "components/avance_proceso.h"
 #include "components/controls/enlace_campo.h"
 #include "components/controls/fuente_datos.h"
 #include "components/controls/kv_db_controles.h"
@@ -142,7 +145,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
         bool activo;
     };
     int k = 0;
-    for (const Op& o : {Op{"Crear Ejercicio", "kvBotonCrearEjercicio", false},
+    for (const Op& o : {Op{"Crear Ejercicio", "kvBotonCrearEjercicio", true},
                         Op{"Eliminar Ejercicio", "kvBotonEliminarEjercicio", false},
                         Op{"Enlazar Ejercicio", "kvBotonEnlazarEjercicio", false},
                         Op{"Ficha de Ejercicio", "kvBotonFichaEjercicio", false},
@@ -195,6 +198,8 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     connect(rejillaEmpresas_, &QAbstractItemView::doubleClicked, this, [this] { MostrarVista(2); });
     connect(&Boton("kvBotonAccesos"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonAccesosClick);
+    connect(&Boton("kvBotonCrearEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonCrearEjercicioClick);
     ejercicioActivo_->OnConfirmarCambios = [this] {
         proteger([this] {
             auto& r = ejercicioActivo_->DataSetResultado();
@@ -344,6 +349,28 @@ void TPanelEmpresas::kvBotonAccesosClick() {
         w.exec();
     });
     b.setDown(false);
+}
+
+}  // namespace ledra
+
+namespace ledra {
+
+void TPanelEmpresas::kvBotonCrearEjercicioClick() {
+    auto& b = Boton("kvBotonCrearEjercicio");
+    b.setEnabled(false);
+    b.repaint();
+    proteger([this] {
+        AvanceEsperaInteraccion avance(datos_.interaccion());
+        kvBotonCrearEjercicio(
+            datos_, accesos_,
+            [this](const std::string& empresa, const PropuestaEjercicio& propuesta) {
+                TFormCrearNuevoEjercicio w(datos_.interaccion(), empresa, propuesta, false, this);
+                w.exec();
+                return w.Peticion();
+            },
+            avance, registro_);
+    });
+    b.setEnabled(true);
 }
 
 }  // namespace ledra

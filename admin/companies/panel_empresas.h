@@ -12,6 +12,7 @@ class QMenu;
 namespace ledra {
 
 class FuenteDatos;
+class Registro;
 class TAccesosUsuarios;
 class TkvDBEditLookup;
 class TkvDBGrid;
@@ -47,6 +48,10 @@ class TPanelEmpresas : public PanelTrabajo {
     // A click on the title of a list column: the sort menu for it.
     void TituloPulsado(int columna);
     void kvBotonAccesosClick();
+    // Where the server tools' folder may be set (for the copies of a year).
+    void setRegistro(const Registro* registro) { registro_ = registro; }
+    // "Crear Ejercicio": the next year of the current company.
+    void kvBotonCrearEjercicioClick();
 
   protected:
     void Insertar() override;
@@ -70,6 +75,7 @@ class TPanelEmpresas : public PanelTrabajo {
     void habilitarEjercicioActivo(bool editando);
 
     TAccesosUsuarios& accesos_;
+    const Registro* registro_ = nullptr;
     TLogicaEmpresas logica_;
     std::function<int()> crearEmpresa_;
     std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_;

@@ -326,3 +326,53 @@ TEST_F(CrearEjercicios, AFailureHalfwayLeavesTheOldYearActiveAndNoTraceOfTheNewO
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "admin/companies/form_crear_nuevo_ejercicio.h"
+
+namespace {
+
+TEST(FormCrearNuevoEjercicio, ProposesRenamesWithTheYearAndGivesTheRequest) {
+    InteraccionGuion ui;
+    PropuestaEjercicio p{"2025", "/srv/ledra/Datos/", "EMPRESA_2025.FDB"};
+    TFormCrearNuevoEjercicio w(ui, "PRUEBAS S.L.", p);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "  Crear Nuevo Ejercicio");
+    EXPECT_EQ(w.LabelTitulo()->text(), "Creación de Nuevo Ejercicio Contabilidad");
+    EXPECT_TRUE(w.EditNombre()->isReadOnly());
+    EXPECT_EQ(w.LabelFichero()->text(), "/srv/ledra/Datos/EMPRESA_2025.FDB");
+    if (const char* carpeta = std::getenv("LEDRA_SCREENSHOTS")) {
+        std::filesystem::create_directories(carpeta);
+        EXPECT_TRUE(w.grab().save(QString(carpeta) + "/crear_nuevo_ejercicio.png"));
+    }
+    // The year unchanged keeps the name; a new year renames it.
+    w.EjercicioCambiado();
+    EXPECT_EQ(w.EditNombre()->text(), "EMPRESA_2025.FDB");
+    w.EditEjercicio()->setText("2027");
+    w.EjercicioCambiado();
+    EXPECT_EQ(w.EditNombre()->text(), "EMPRESA_2027.FDB");
+    EXPECT_EQ(w.LabelFichero()->text(), "/srv/ledra/Datos/EMPRESA_2027.FDB");
+    // The folder chooser cancelled leaves the folder empty.
+    ui.responder(Cancelar{});
+    w.ElegirCarpeta();
+    EXPECT_EQ(w.EditCarpeta()->text(), "");
+    w.EditCarpeta()->setText("/otra");
+    // A year that is not one is refused and the dialog stays.
+    w.EditEjercicio()->setText("27");
+    w.Aceptar();
+    EXPECT_FALSE(w.Peticion());
+    EXPECT_EQ(ui.notificaciones("AvisoError").size(), 1u);
+    w.EditEjercicio()->setText("2027");
+    w.Aceptar();
+    ASSERT_TRUE(w.Peticion());
+    EXPECT_EQ(w.Peticion()->Ejercicio, "2027");
+    EXPECT_EQ(w.Peticion()->Ubicacion, "/otra/EMPRESA_2027.FDB");
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -200,6 +200,7 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
             }
         });
     }
+    panelEmpresas_->setRegistro(&registro_);
     if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
         conectados->setEnabled(true);
         connect(conectados, &QPushButton::clicked, this,
