@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/companies/ejercicios_empresa.h"
 #include "admin/companies/form_crear_nuevo_ejercicio.h"
+#include "admin/companies/form_ejercicios.h"
 #include "admin/companies/proceso_crear_ejercicio.h"
 #include "admin/data/datos.h"
 #include "admin/users/accesos_usuarios.h"
@@ -146,10 +148,10 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     };
     int k = 0;
     for (const Op& o : {Op{"Crear Ejercicio", "kvBotonCrearEjercicio", true},
-                        Op{"Eliminar Ejercicio", "kvBotonEliminarEjercicio", false},
-                        Op{"Enlazar Ejercicio", "kvBotonEnlazarEjercicio", false},
-                        Op{"Ficha de Ejercicio", "kvBotonFichaEjercicio", false},
-                        Op{"Indicar/Ver Empresas a Consolidar", "kvBotonConsolidar", false},
+                        Op{"Eliminar Ejercicio", "kvBotonEliminarEjercicio", true},
+                        Op{"Enlazar Ejercicio", "kvBotonEnlazarEjercicio", true},
+                        Op{"Ficha de Ejercicio", "kvBotonFichaEjercicio", true},
+                        Op{"Indicar/Ver Empresas a Consolidar", "kvBotonConsolidar", true},
                         Op{"Accesos de Usuarios", "kvBotonAccesos", true},
                         Op{"Ver Usuarios Conectados", "kvBotonConectados", false},
                         Op{"Importaciones Varias", "kvBotonImportaciones", false},
@@ -200,6 +202,14 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
             &TPanelEmpresas::kvBotonAccesosClick);
     connect(&Boton("kvBotonCrearEjercicio"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonCrearEjercicioClick);
+    connect(&Boton("kvBotonEnlazarEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonEnlazarEjercicioClick);
+    connect(&Boton("kvBotonEliminarEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonEliminarEjercicioClick);
+    connect(&Boton("kvBotonFichaEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonFichaEjercicioClick);
+    connect(&Boton("kvBotonConsolidar"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonConsolidarClick);
     ejercicioActivo_->OnConfirmarCambios = [this] {
         proteger([this] {
             auto& r = ejercicioActivo_->DataSetResultado();
@@ -371,6 +381,70 @@ void TPanelEmpresas::kvBotonCrearEjercicioClick() {
             avance, registro_);
     });
     b.setEnabled(true);
+}
+
+}  // namespace ledra
+
+namespace ledra {
+
+void TPanelEmpresas::kvBotonEnlazarEjercicioClick() {
+    proteger([this] {
+        AvanceEsperaInteraccion avance(datos_.interaccion());
+        kvBotonEnlazarEjercicio(
+            datos_, accesos_,
+            [this](const std::string& empresa, const PropuestaEjercicio& propuesta) {
+                TFormCrearNuevoEjercicio w(datos_.interaccion(), empresa, propuesta, true, this);
+                w.exec();
+                return w.Peticion();
+            },
+            avance, registro_);
+    });
+}
+
+void TPanelEmpresas::kvBotonEliminarEjercicioClick() {
+    proteger([this] { kvBotonEliminarEjercicio(datos_); });
+}
+
+void TPanelEmpresas::kvBotonFichaEjercicioClick() {
+    auto& b = Boton("kvBotonFichaEjercicio");
+    proteger([this] {
+        auto& j = datos_.tEjercicios;
+        if (!j.active() || j.isEmpty() || j.fieldByName("IDEJERCICIOS").isNull())
+            return;
+        TFormFichaEjercicio w(j.fieldByName("EJERCICIO").asString(),
+                              j.fieldByName("NOMBRE").asString(), j.fieldByName("RUTA").asString(),
+                              this);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        if (!j.editing())
+            j.edit();
+        j.fieldByName("NOMBRE") = w.Nombre();
+        j.fieldByName("RUTA") = w.Ruta();
+        try {
+            j.post();
+        } catch (...) {
+            j.cancel();
+            throw;
+        }
+    });
+    b.setDown(false);
+}
+
+void TPanelEmpresas::kvBotonConsolidarClick() {
+    proteger([this] {
+        auto& e = datos_.tEmpresas;
+        if (!e.active() || e.isEmpty() || e.editing())
+            return;
+        const int id = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
+        EjerciciosEmpresa op(datos_.BDAdministrador, datos_.BDTAdministrador);
+        TFormEmpresasAConsolidar w(e.fieldByName("NOMBRE").asString(), op.Consolidables(id), this);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        op.GuardarConsolidacion(id, w.Lista());
+        e.close();
+        e.open();
+        e.locate("IDEMPRESAS", {id});
+    });
 }
 
 }  // namespace ledra

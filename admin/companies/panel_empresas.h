@@ -52,6 +52,10 @@ class TPanelEmpresas : public PanelTrabajo {
     void setRegistro(const Registro* registro) { registro_ = registro; }
     // "Crear Ejercicio": the next year of the current company.
     void kvBotonCrearEjercicioClick();
+    void kvBotonEnlazarEjercicioClick();
+    void kvBotonEliminarEjercicioClick();
+    void kvBotonFichaEjercicioClick();
+    void kvBotonConsolidarClick();
 
   protected:
     void Insertar() override;

@@ -2,7 +2,10 @@
 
 #include <chrono>
 
+#include <filesystem>
+
 #include "admin/companies/ejercicio_activo.h"
+#include "admin/companies/ejercicios_empresa.h"
 #include "admin/data/datos.h"
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/limpiar_base_datos.h"
@@ -10,6 +13,7 @@
 #include "admin/users/accesos_usuarios.h"
 #include "components/avance_proceso.h"
 #include "components/interaccion.h"
+#include "platform/system/equipo.h"
 
 namespace ledra {
 
@@ -31,6 +35,10 @@ void recargar(TDatos& datos, int IdEmpresa) {
     j.open();
     j.last();
 }
+
+void despuesDeCrear(TDatos& datos, TAccesosUsuarios& accesos, int IdEmpresa,
+                    const DatosEjercicio& nuevo, int IdAnterior);
+void avisarFallo(Interaccion& ui, const ErrorCrearEjercicio& err);
 
 ResultadoCrearEjercicio crear(TDatos& datos, TAccesosUsuarios& accesos,
                               const PedirNuevoEjercicio& pedir, AvanceProceso& avance,
@@ -66,22 +74,26 @@ ResultadoCrearEjercicio crear(TDatos& datos, TAccesosUsuarios& accesos,
         nuevo = op.Ejecutar(*peticion, avance);
     } catch (const ErrorCrearEjercicio& err) {
         avance.terminar();
-        if (std::string(err.what()) == kFicheroYaExiste)
-            ui.AvisoError("Aviso", "Aviso", err.what(), false);
-        else
-            ui.AvisoError("Error", "Error",
-                          std::string("Error al Generar el Nuevo Ejercicio\r\n") + err.what(),
-                          false);
+        avisarFallo(ui, err);
         recargar(datos, IdEmpresa);
         if (activo)
             datos.tEjercicios.locate("IDEJERCICIOS", {activo->IdEjercicio});
         return ResultadoCrearEjercicio::Fallido;
     }
 
+    despuesDeCrear(datos, accesos, IdEmpresa, nuevo, activo ? activo->IdEjercicio : 0);
+    return ResultadoCrearEjercicio::Creado;
+}
+
+// The lists on the new year, its users granted, the 2008 notice, the year
+// opened with the check of an unfinished cleaning.
+void despuesDeCrear(TDatos& datos, TAccesosUsuarios& accesos, int IdEmpresa,
+                    const DatosEjercicio& nuevo, int IdAnterior) {
+    Interaccion& ui = datos.interaccion();
     // The users of the old year (and all others) may enter the new one.
     recargar(datos, IdEmpresa);
     datos.tEjercicios.locate("IDEJERCICIOS", {nuevo.IdEjercicio});
-    datos.IdEjercicioActivo = activo ? activo->IdEjercicio : 0;
+    datos.IdEjercicioActivo = IdAnterior;
     try {
         accesos.GenerarAccesoAUsuarios(false);
     } catch (const std::exception& err) {
@@ -104,10 +116,102 @@ ResultadoCrearEjercicio crear(TDatos& datos, TAccesosUsuarios& accesos,
         RevisarLimpieza(datos, nuevo.IdEjercicio);
     }
     datos.CerrarBDContabilidad();
+}
+
+void avisarFallo(Interaccion& ui, const ErrorCrearEjercicio& err) {
+    if (std::string(err.what()) == kFicheroYaExiste)
+        ui.AvisoError("Aviso", "Aviso", err.what(), false);
+    else
+        ui.AvisoError("Error", "Error",
+                      std::string("Error al Generar el Nuevo Ejercicio\r\n") + err.what(), false);
+}
+
+ResultadoCrearEjercicio enlazar(TDatos& datos, TAccesosUsuarios& accesos,
+                                const PedirNuevoEjercicio& pedir, AvanceProceso& avance,
+                                const Registro* registro) {
+    Interaccion& ui = datos.interaccion();
+    auto& e = datos.tEmpresas;
+    if (!e.active() || e.isEmpty() || e.editing() || datos.tEjercicios.editing())
+        return ResultadoCrearEjercicio::Cancelado;
+    const int IdEmpresa = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
+    if (datos.tEjercicios.active() && !datos.tEjercicios.isEmpty() &&
+        VerUsuariosConectados(datos, true))
+        return ResultadoCrearEjercicio::Rechazado;
+    EjercicioActivo activos(datos.BDAdministrador, datos.BDTAdministrador);
+    std::optional<DatosEjercicio> activo;
+    if (!e.fieldByName("EJERCICIOACTIVO").isNull())
+        activo = activos.Buscar(IdEmpresa,
+                                static_cast<int>(e.fieldByName("EJERCICIOACTIVO").asInteger()));
+    auto peticion = pedir(e.fieldByName("NOMBRE").asString(),
+                          ProponerNuevoEjercicio(activo ? &*activo : nullptr, anyoActual()));
+    if (!peticion)
+        return ResultadoCrearEjercicio::Cancelado;
+    peticion->IdEmpresa = IdEmpresa;
+    const auto local = RutaRed(peticion->Ubicacion, NombreEquipo(), datos.Montajes());
+    if (local && std::filesystem::exists(*local)) {
+        const bool hacerActivo = ui.AvisoError(
+            "Aviso", "Aviso", "¿ Desea seleccionar este Ejercicio como Ejercicio Activo ?", true);
+        const int id =
+            EjerciciosEmpresa(datos.BDAdministrador, datos.BDTAdministrador)
+                .EnlazarEjercicio(IdEmpresa, peticion->Ejercicio, peticion->Ubicacion, hacerActivo);
+        recargar(datos, IdEmpresa);
+        datos.tEjercicios.locate("IDEJERCICIOS", {id});
+        accesos.GenerarAccesoAUsuarios(false);
+        datos.CerrarBDContabilidad();
+        return ResultadoCrearEjercicio::Creado;
+    }
+    CrearEjercicio op(datos, registro);
+    DatosEjercicio nuevo;
+    try {
+        nuevo = op.Ejecutar(*peticion, avance);
+    } catch (const ErrorCrearEjercicio& err) {
+        avance.terminar();
+        avisarFallo(ui, err);
+        return ResultadoCrearEjercicio::Fallido;
+    }
+    despuesDeCrear(datos, accesos, IdEmpresa, nuevo, activo ? activo->IdEjercicio : 0);
     return ResultadoCrearEjercicio::Creado;
 }
 
 }  // namespace
+
+ResultadoCrearEjercicio kvBotonEnlazarEjercicio(TDatos& datos, TAccesosUsuarios& accesos,
+                                                const PedirNuevoEjercicio& pedir,
+                                                AvanceProceso& avance, const Registro* registro) {
+    try {
+        return enlazar(datos, accesos, pedir, avance, registro);
+    } catch (const std::exception& err) {
+        datos.MostrarError(err);
+        return ResultadoCrearEjercicio::Fallido;
+    }
+}
+
+bool kvBotonEliminarEjercicio(TDatos& datos) {
+    auto& e = datos.tEmpresas;
+    auto& j = datos.tEjercicios;
+    if (!e.active() || e.isEmpty() || e.editing() || !j.active() || j.isEmpty() || j.editing())
+        return false;
+    if (!datos.interaccion().AvisoError(
+            "Aviso de Borrado",
+            "¿Desea Eliminar el Ejercicio " + j.fieldByName("EJERCICIO").asString() + "\t\n" +
+                j.fieldByName("RUTA").asString() + "?",
+            "Al Eliminar el Ejercicio, sólamente se eliminará el enlace a la base de datos, para "
+            "eliminar la base de datos se debe de ir a la carpeta que la contiene y eliminarla "
+            "manualmente.",
+            false))
+        return false;
+    const int IdEmpresa = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
+    try {
+        EjerciciosEmpresa(datos.BDAdministrador, datos.BDTAdministrador)
+            .EliminarEjercicio(IdEmpresa,
+                               static_cast<int>(j.fieldByName("IDEJERCICIOS").asInteger()));
+    } catch (const std::exception& err) {
+        datos.MostrarError(err);
+        return false;
+    }
+    recargar(datos, IdEmpresa);
+    return true;
+}
 
 ResultadoCrearEjercicio kvBotonCrearEjercicio(TDatos& datos, TAccesosUsuarios& accesos,
                                               const PedirNuevoEjercicio& pedir,

@@ -38,6 +38,20 @@ ResultadoCrearEjercicio kvBotonCrearEjercicio(TDatos& datos, TAccesosUsuarios& a
                                               const Registro* registro = nullptr,
                                               CrearEjercicio* operacion = nullptr);
 
+// "Enlazar Ejercicio": stopped when other users are attached to the current
+// year; the link dialog (pedir, the file name editable); an existing file is
+// registered as a year of the current company (made active when the user
+// says so, the question closing itself with yes), a missing one is created
+// from the active year as "Crear Ejercicio" does; the users are granted it.
+ResultadoCrearEjercicio kvBotonEnlazarEjercicio(TDatos& datos, TAccesosUsuarios& accesos,
+                                                const PedirNuevoEjercicio& pedir,
+                                                AvanceProceso& avance,
+                                                const Registro* registro = nullptr);
+
+// "Eliminar Ejercicio": asks, then removes the link of the current year; the
+// company's last remaining year becomes its active year. True when removed.
+bool kvBotonEliminarEjercicio(TDatos& datos);
+
 // The text shown for a new year 2008 until the chart conversion exists.
 inline constexpr const char* kConversionPendiente2008 =
     "El nuevo ejercicio es 2008: debe ejecutarse la conversión al Plan General Contable de 2007 "
