@@ -122,14 +122,18 @@ void TLogicaEmpresas::DespuesDeCrearEmpresa(int IdEmpresa,
     auto& e = datos_.tEmpresas;
     e.close();
     e.open();
-    e.locate("IDEMPRESAS", {IdEmpresa});
+    // A cancelled dialog created nothing: there is nothing to offer.
+    if (IdEmpresa <= 0 || !e.locate("IDEMPRESAS", {IdEmpresa})) {
+        CambioEmpresa();
+        return;
+    }
     CambioEmpresa();
-    if (!e.isEmpty() && e.fieldByName("CONSOLIDADA_SN").asInteger() == 1) {
+    if (e.fieldByName("CONSOLIDADA_SN").asInteger() == 1) {
         if (ElegirConsolidadas)
             ElegirConsolidadas();
-    } else if (datos_.interaccion().preguntarSiNo("¿ Desea Traspasar Datos de Otra Empresa ? ")) {
-        if (Traspasar)
-            Traspasar();
+    } else if (Traspasar &&
+               datos_.interaccion().preguntarSiNo("¿ Desea Traspasar Datos de Otra Empresa ? ")) {
+        Traspasar();
     }
 }
 

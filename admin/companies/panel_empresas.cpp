@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "admin/companies/ejercicios_empresa.h"
+#include "admin/companies/form_crear_empresa.h"
 #include "admin/companies/form_crear_nuevo_ejercicio.h"
 #include "admin/companies/form_ejercicios.h"
 #include "admin/companies/proceso_crear_ejercicio.h"
@@ -37,6 +38,11 @@ namespace ledra {
 TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget* parent)
     : PanelTrabajo(datos, parent), accesos_(accesos), logica_(datos) {
     setObjectName("PanelCentral");
+    crearEmpresa_ = [this] {
+        TFormCrearEmpresa w(datos_, accesos_, this);
+        w.exec();
+        return w.IdEmpresa;
+    };
     // The handlers go on the datasets before the links to the controls.
     logica_.InstalarEventos();
     fuenteEmpresas_ = std::make_unique<FuenteDatos>(datos_.tEmpresas);
@@ -247,7 +253,7 @@ TPanelEmpresas::~TPanelEmpresas() = default;
 
 void TPanelEmpresas::Insertar() {
     if (crearEmpresa_)
-        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {});
+        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), [this] { kvBotonConsolidarClick(); }, {});
 }
 
 void TPanelEmpresas::Modificar() {

@@ -114,3 +114,57 @@ TEST_F(CrearEmpresas, LinkingStoresThePathAsItIsAndRefusalsLeaveNothing) {
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "admin/companies/form_crear_empresa.h"
+
+namespace {
+
+TEST_F(CrearEmpresas, TheWizardConfirmsCreatesAndStaysOpenOnARefusal) {
+    TFormCrearEmpresa w(*datos, *accesos);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "Crear Nueva Empresa");
+    w.EditCodigo()->setText("0011");
+    w.EditNombre()->setText("PRUEBAS");
+    w.EditEjercicio()->setText("2022");
+    w.EditCarpeta()->setText(QString::fromStdString(dir.path().string()));
+    w.EditFichero()->setText("PRUEBAS");
+    EXPECT_EQ(w.LabelFichero()->text().toStdString(), dir.file("PRUEBAS_2022.FDB"));
+    if (const char* carpeta = std::getenv("LEDRA_SCREENSHOTS")) {
+        std::filesystem::create_directories(carpeta);
+        EXPECT_TRUE(w.grab().save(QString(carpeta) + "/crear_empresa.png"));
+    }
+    // "&Cancelar" in the confirmation: nothing, the dialog stays.
+    ui.responder(false);
+    w.Aceptar();
+    EXPECT_EQ(w.IdEmpresa, 0);
+    EXPECT_TRUE(w.isVisible());
+    const auto confirmacion = ui.notificaciones("AvisoError").back();
+    EXPECT_EQ(confirmacion.texto, "Generación de nueva Empresa");
+    EXPECT_NE(confirmacion.detalle.find("Ruta:  " + dir.file("PRUEBAS_2022.FDB")),
+              std::string::npos);
+    ui.responder(true);
+    w.Aceptar();
+    EXPECT_GT(w.IdEmpresa, 0);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+
+    TFormCrearEmpresa otra(*datos, *accesos);
+    otra.show();
+    otra.EditCodigo()->setText("0011");
+    otra.EditNombre()->setText("REPETIDA");
+    otra.EditCarpeta()->setText(QString::fromStdString(dir.path().string()));
+    otra.EditFichero()->setText("REPETIDA");
+    ui.responder(true);
+    otra.Aceptar();
+    EXPECT_EQ(otra.IdEmpresa, 0);
+    EXPECT_TRUE(otra.isVisible());
+    EXPECT_NE(ui.notificaciones("mensaje").back().texto.find("0011"), std::string::npos);
+}
+
+}  // namespace
