@@ -153,3 +153,57 @@ std::vector<EmpresaConsolidable> TFormEmpresasAConsolidar::Lista() const {
 }
 
 }  // namespace ledra
+
+#include <QPlainTextEdit>
+
+namespace ledra {
+
+TFormGDDefinirCarpetaEmpresa::TFormGDDefinirCarpetaEmpresa(const std::string& rutaCompartida,
+                                                           const std::string& empresa,
+                                                           const std::string& carpeta,
+                                                           QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("FormGDDefinirCarpetaEmpresa");
+    setWindowTitle("Definir Carpeta Gestión Documental");
+    auto* l = new QVBoxLayout(this);
+    auto* t = new QLabel("Definir Carpeta Gestión Documental", this);
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    t->setFont(f);
+    l->addWidget(t);
+    l->addWidget(
+        new QLabel("RUTA GENERAL Compartida:  " + QString::fromStdString(rutaCompartida), this));
+    l->addWidget(new QLabel("Empresa:  " + QString::fromStdString(empresa), this));
+    auto* fila = new QHBoxLayout;
+    fila->addWidget(new QLabel("Nombre de la CARPETA", this));
+    carpeta_ = new QLineEdit(QString::fromStdString(carpeta), this);
+    carpeta_->setObjectName("EditCarpeta");
+    fila->addWidget(carpeta_, 1);
+    l->addLayout(fila);
+    auto* memo = new QPlainTextEdit(this);
+    memo->setReadOnly(true);
+    memo->setPlainText(
+        "Los documentos de la empresa se guardan en la carpeta compartida general de la "
+        "Gestión Documental seguida de la carpeta de la empresa que se indica aquí.");
+    memo->setMaximumHeight(70);
+    l->addWidget(memo);
+    auto* botones = new QHBoxLayout;
+    botones->addStretch();
+    auto* aceptar = new QPushButton("Aceptar", this);
+    aceptar->setObjectName("BotonAceptar");
+    auto* cancelar = new QPushButton("Cancelar", this);
+    cancelar->setObjectName("BotonCancelar");
+    botones->addWidget(aceptar);
+    botones->addWidget(cancelar);
+    l->addLayout(botones);
+    resize(560, sizeHint().height());
+    connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::string TFormGDDefinirCarpetaEmpresa::Carpeta() const {
+    return carpeta_->text().trimmed().toStdString();
+}
+
+}  // namespace ledra

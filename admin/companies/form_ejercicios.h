@@ -51,3 +51,22 @@ class TFormEmpresasAConsolidar : public QDialog {
 };
 
 }  // namespace ledra
+
+namespace ledra {
+
+// "Definir Carpeta Gestión Documental": the company's folder name under the
+// document-management shared folder. Carpeta() after "Aceptar".
+class TFormGDDefinirCarpetaEmpresa : public QDialog {
+    Q_OBJECT
+
+  public:
+    TFormGDDefinirCarpetaEmpresa(const std::string& rutaCompartida, const std::string& empresa,
+                                 const std::string& carpeta, QWidget* parent = nullptr);
+    std::string Carpeta() const;
+    QLineEdit* EditCarpeta() const { return carpeta_; }
+
+  private:
+    QLineEdit* carpeta_ = nullptr;
+};
+
+}  // namespace ledra

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/companies/configuracion_instalacion.h"
 #include "admin/companies/ejercicios_empresa.h"
 #include "admin/companies/form_crear_empresa.h"
 #include "admin/companies/form_crear_nuevo_ejercicio.h"
@@ -165,7 +166,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
                         Op{"Actualización B.D.", "kvBotonActualizacion", false},
                         Op{"Versión B.Datos y Actualizaciones", "kvBotonVersion", false},
                         Op{"Traspaso entre Empresas o Ejercicios", "kvBotonTraspaso", false},
-                        Op{"Definir Carpeta Contenedora", "kvBotonCarpeta", false}}) {
+                        Op{"Definir Carpeta Contenedora", "kvBotonCarpeta", true}}) {
         auto* b = boton(o.texto, o.nombre);
         b->setEnabled(o.activo);
         botones->addWidget(b, k / 2, k % 2);
@@ -216,6 +217,8 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
             &TPanelEmpresas::kvBotonFichaEjercicioClick);
     connect(&Boton("kvBotonConsolidar"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonConsolidarClick);
+    connect(&Boton("kvBotonCarpeta"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonCarpetaClick);
     ejercicioActivo_->OnConfirmarCambios = [this] {
         proteger([this] {
             auto& r = ejercicioActivo_->DataSetResultado();
@@ -447,6 +450,32 @@ void TPanelEmpresas::kvBotonConsolidarClick() {
         if (w.exec() != QDialog::Accepted)
             return;
         op.GuardarConsolidacion(id, w.Lista());
+        e.close();
+        e.open();
+        e.locate("IDEMPRESAS", {id});
+    });
+}
+
+}  // namespace ledra
+
+namespace ledra {
+
+void TPanelEmpresas::kvBotonCarpetaClick() {
+    proteger([this] {
+        auto& e = datos_.tEmpresas;
+        if (!e.active() || e.isEmpty() || e.editing())
+            return;
+        const int id = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
+        const std::string carpeta = e.fieldByName("GDOCUMENTAL_NOMBRECARPETA").asString();
+        // The shared folder is what the label shows without the company's part.
+        std::string general = labelGD_->text().toStdString();
+        if (!carpeta.empty() && general.size() > carpeta.size() + 1)
+            general.resize(general.size() - carpeta.size() - 1);
+        TFormGDDefinirCarpetaEmpresa w(general, e.fieldByName("NOMBRE").asString(), carpeta, this);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        ConfiguracionInstalacion(datos_.BDAdministrador, datos_.BDTAdministrador)
+            .GuardarCarpetaEmpresa(id, w.Carpeta());
         e.close();
         e.open();
         e.locate("IDEMPRESAS", {id});

@@ -56,6 +56,8 @@ class TPanelEmpresas : public PanelTrabajo {
     void kvBotonEliminarEjercicioClick();
     void kvBotonFichaEjercicioClick();
     void kvBotonConsolidarClick();
+    // "Definir Carpeta Contenedora": the company's document folder.
+    void kvBotonCarpetaClick();
 
   protected:
     void Insertar() override;

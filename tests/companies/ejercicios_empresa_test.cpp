@@ -187,3 +187,19 @@ TEST_F(EjerciciosDeEmpresa, TheYearRecordWindowShowsNameAndPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormGDDefinirCarpetaEmpresa, ShowsTheSharedFolderAndTakesTheCompanysFolder) {
+    TFormGDDefinirCarpetaEmpresa w("/srv/gd", "PRUEBAS S.L.", "PRUEBAS");
+    w.show();
+    QApplication::processEvents();
+    if (const char* carpeta = std::getenv("LEDRA_SCREENSHOTS")) {
+        EXPECT_TRUE(w.grab().save(QString(carpeta) + "/definir_carpeta_empresa.png"));
+    }
+    EXPECT_EQ(w.windowTitle(), "Definir Carpeta Gestión Documental");
+    w.EditCarpeta()->setText(" OTRA ");
+    EXPECT_EQ(w.Carpeta(), "OTRA");
+}
+
+}  // namespace
