@@ -376,3 +376,42 @@ TEST(FormCrearNuevoEjercicio, ProposesRenamesWithTheYearAndGivesTheRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same through the server on 127.0.0.1: the copy goes through the
+// server's backup and restore, and the new year's location keeps the
+// server form.
+TEST_F(CrearEjercicios, ThroughTheServerTheCopyIsTheServersBackupAndRestore) {
+    LEDRA_REQUIRE_SERVER();
+    TempDir base{true};
+    const fs::path carpeta = base.path() / "Datos";
+    fs::create_directories(carpeta);
+    fs::permissions(carpeta, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all,
+                    fs::perm_options::replace);
+    const fs::path fichero = carpeta / "EMP_2023.FDB";
+    fs::copy_file(ruta2023, fichero);
+    fs::permissions(fichero, fs::perms::all, fs::perm_options::replace);
+    const std::string enServidor = serverEnv().host + ":" + fichero.string();
+    Credenciales c = datos->CredencialesSesion();
+    c.Clave = serverEnv().password;
+    datos->PonerCredenciales(c);
+    db::executeSql(datos->BDAdministrador, datos->BDTAdministrador,
+                   "UPDATE EJERCICIOS SET RUTA = '" + enServidor +
+                       "' WHERE IDEJERCICIOS = " + std::to_string(ej2023));
+    datos->BDTAdministrador.commitRetaining();
+
+    CrearEjercicio op(*datos);
+    const std::string nueva = serverEnv().host + ":" + (carpeta / "EMP_2024.FDB").string();
+    DatosEjercicio d = op.Ejecutar({empresa, "2024", nueva}, avance);
+    EXPECT_EQ(d.Ruta, nueva);
+    EXPECT_EQ(activo(), std::to_string(d.IdEjercicio));
+    auto despues = huellas(nueva);
+    EXPECT_EQ(despues["DIARIO"].filas, 0);
+    EXPECT_EQ(despues["CUENTASMAYOR"], antes["CUENTASMAYOR"]);
+    for (const auto& f : fs::directory_iterator(carpeta))
+        EXPECT_EQ(f.path().string().find(".creando-"), std::string::npos) << f.path();
+    EXPECT_EQ(huellas(enServidor)["DIARIO"], antes["DIARIO"]);
+}
+
+}  // namespace
