@@ -1,18 +1,12 @@
 #include "admin/companies/logica_empresas.h"
 
+#include "admin/companies/edicion_empresa.h"
+#include "admin/companies/ejercicio_activo.h"
 #include "admin/companies/orden_empresas.h"
 #include "admin/data/datos.h"
 #include "components/interaccion.h"
 
 namespace ledra {
-
-namespace {
-
-bool conClave(data::DataSet& ds, const char* clave) {
-    return ds.editing() && !ds.fieldByName(clave).isNull();
-}
-
-}  // namespace
 
 TLogicaEmpresas::TLogicaEmpresas(TDatos& datos) : datos_(datos) {}
 
@@ -58,7 +52,17 @@ void TLogicaEmpresas::CambioEmpresa() {
                 if (q.fetch())
                     rutaGD = q.value(0u).asString() + "/" + carpeta;
                 q.closeCursor();
-            } catch (const std::exception&) {
+            } catch (const db::Error& err) {
+                // The document database belongs to another product: when it
+                // cannot give its folder, the user hears why once and the
+                // folder stays hidden until the database is chosen again.
+                datos_.BDGDocumentalActivada = false;
+                rutaGD.clear();
+                datos_.interaccion().AvisoError(
+                    "Gestión Documental",
+                    std::string("No se puede leer la carpeta compartida de la Gestión "
+                                "Documental:\n") +
+                        err.what());
             }
         }
     }
@@ -66,31 +70,28 @@ void TLogicaEmpresas::CambioEmpresa() {
         MostrarRutaGD(rutaGD);
 }
 
+EdicionEmpresa TLogicaEmpresas::edicion() {
+    return EdicionEmpresa(datos_.tEmpresas, datos_.tEjercicios);
+}
+
+bool TLogicaEmpresas::mostrandoError(const std::function<void()>& operacion) {
+    try {
+        operacion();
+        return true;
+    } catch (const std::exception& err) {
+        datos_.MostrarError(err);
+        return false;
+    }
+}
+
 void TLogicaEmpresas::wwNavButtonModificarClick() {
-    auto& e = datos_.tEmpresas;
-    auto& j = datos_.tEjercicios;
-    if (!e.active() || e.isEmpty() || e.editing())
-        return;
-    if (j.active() && !j.isEmpty() && !j.editing())
-        j.edit();
-    e.edit();
+    mostrandoError([this] { edicion().Modificar(); });
 }
 
 bool TLogicaEmpresas::wwNavButtonConfirmarClick() {
-    auto& e = datos_.tEmpresas;
-    auto& j = datos_.tEjercicios;
-    try {
-        if (conClave(e, "IDEMPRESAS"))
-            e.post();
-        if (conClave(j, "IDEJERCICIOS"))
-            j.post();
-    } catch (const db::Error& err) {
-        if (err.isServerError())
-            datos_.ErrorBaseDatos(err);
-        else
-            datos_.interaccion().mensaje(err.what());
+    if (!mostrandoError([this] { edicion().Confirmar(); }))
         return false;
-    }
+    auto& e = datos_.tEmpresas;
     if (MostrarConsolidar)
         MostrarConsolidar(e.active() && !e.isEmpty() &&
                           e.fieldByName("CONSOLIDADA_SN").asInteger() == 1);
@@ -101,34 +102,18 @@ bool TLogicaEmpresas::wwNavButtonCancelarClick() {
     if (!datos_.interaccion().ConfirmarProceso("Aviso de Cancelación",
                                                "\t\n¿Desea Cancelar los Cambios?", 0))
         return false;
-    cancelarPendientes();
-    return true;
-}
-
-void TLogicaEmpresas::cancelarPendientes() {
-    if (conClave(datos_.tEmpresas, "IDEMPRESAS"))
-        datos_.tEmpresas.cancel();
-    if (conClave(datos_.tEjercicios, "IDEJERCICIOS"))
-        datos_.tEjercicios.cancel();
+    return mostrandoError([this] { edicion().Cancelar(); });
 }
 
 bool TLogicaEmpresas::wwNavButtonEliminarClick() {
     auto& e = datos_.tEmpresas;
     if (!e.active() || e.isEmpty())
         return false;
+    const int id = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
     if (!datos_.interaccion().preguntarSiNo(
             "¿ Desea Eliminar la Empresa:  " + e.fieldByName("NOMBRE").asString() + " ?"))
         return false;
-    try {
-        e.remove();
-    } catch (const db::Error& err) {
-        if (err.isServerError())
-            datos_.ErrorBaseDatos(err);
-        else
-            datos_.interaccion().mensaje(err.what());
-        return false;
-    }
-    return true;
+    return mostrandoError([this, id] { edicion().Eliminar(id); });
 }
 
 void TLogicaEmpresas::DespuesDeCrearEmpresa(int IdEmpresa,
@@ -137,37 +122,28 @@ void TLogicaEmpresas::DespuesDeCrearEmpresa(int IdEmpresa,
     auto& e = datos_.tEmpresas;
     e.close();
     e.open();
-    e.locate("IDEMPRESAS", {IdEmpresa});
+    // A cancelled dialog created nothing: there is nothing to offer.
+    if (IdEmpresa <= 0 || !e.locate("IDEMPRESAS", {IdEmpresa})) {
+        CambioEmpresa();
+        return;
+    }
     CambioEmpresa();
-    if (!e.isEmpty() && e.fieldByName("CONSOLIDADA_SN").asInteger() == 1) {
+    if (e.fieldByName("CONSOLIDADA_SN").asInteger() == 1) {
         if (ElegirConsolidadas)
             ElegirConsolidadas();
-    } else if (datos_.interaccion().preguntarSiNo("¿ Desea Traspasar Datos de Otra Empresa ? ")) {
-        if (Traspasar)
-            Traspasar();
+    } else if (Traspasar &&
+               datos_.interaccion().preguntarSiNo("¿ Desea Traspasar Datos de Otra Empresa ? ")) {
+        Traspasar();
     }
 }
 
 void TLogicaEmpresas::CambiarVista() {
-    cancelarPendientes();
+    mostrandoError([this] { edicion().Cancelar(); });
 }
 
-bool TLogicaEmpresas::ElegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
-                                            const std::string& Ruta) {
-    auto& e = datos_.tEmpresas;
-    if (!e.editing())
-        return false;
-    // The blank choice is "no active year": NULL, never an id no year has.
-    if (IdEjercicio <= 0) {
-        e.fieldByName("EJERCICIOACTIVO") = db::Value();
-        e.fieldByName("EJERCICIO") = db::Value();
-        e.fieldByName("RUTA") = db::Value();
-        return true;
-    }
-    e.fieldByName("EJERCICIOACTIVO") = IdEjercicio;
-    e.fieldByName("EJERCICIO") = Ejercicio;
-    e.fieldByName("RUTA") = Ruta;
-    return true;
+bool TLogicaEmpresas::ElegirEjercicioActivo(int IdEjercicio) {
+    return EjercicioActivo(datos_.BDAdministrador, datos_.BDTAdministrador)
+        .Elegir(datos_.tEmpresas, IdEjercicio);
 }
 
 bool TLogicaEmpresas::Ordenar(bool ascendente) {

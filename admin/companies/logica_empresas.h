@@ -5,6 +5,7 @@
 
 namespace ledra {
 
+class EdicionEmpresa;
 class TDatos;
 
 // The work of the companies area over tEmpresas and tEjercicios: the
@@ -53,10 +54,10 @@ class TLogicaEmpresas {
     // document folder.
     void CambioEmpresa();
 
-    // A year chosen in the active-year lookup: taken only while the company
-    // row is being edited or inserted. True when taken.
-    bool ElegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
-                               const std::string& Ruta);
+    // A year chosen in the active-year lookup (0: none): taken only while
+    // the company row is being edited or inserted and only when it is one
+    // of the company's years. True when taken.
+    bool ElegirEjercicioActivo(int IdEjercicio);
 
     // Sorts the list by OrdenarPorColumna, ascending or descending. False,
     // with a notice, when the statement cannot be rewritten or the field
@@ -68,7 +69,9 @@ class TLogicaEmpresas {
     void InstalarEventos();
 
   private:
-    void cancelarPendientes();
+    EdicionEmpresa edicion();
+    // Runs the operation; its error is shown. False when it failed.
+    bool mostrandoError(const std::function<void()>& operacion);
     TDatos& datos_;
 };
 

@@ -15,9 +15,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "admin/companies/configuracion_instalacion.h"
+#include "admin/companies/ejercicios_empresa.h"
+#include "admin/companies/form_crear_empresa.h"
+#include "admin/companies/form_crear_nuevo_ejercicio.h"
+#include "admin/companies/form_ejercicios.h"
+#include "admin/companies/proceso_crear_ejercicio.h"
 #include "admin/data/datos.h"
 #include "admin/users/accesos_usuarios.h"
 #include "admin/users/form_accesos_usuarios.h"
+#include "components/avance_proceso.h"
 #include "components/controls/enlace_campo.h"
 #include "components/controls/fuente_datos.h"
 #include "components/controls/kv_db_controles.h"
@@ -32,6 +39,11 @@ namespace ledra {
 TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget* parent)
     : PanelTrabajo(datos, parent), accesos_(accesos), logica_(datos) {
     setObjectName("PanelCentral");
+    crearEmpresa_ = [this] {
+        TFormCrearEmpresa w(datos_, accesos_, this);
+        w.exec();
+        return w.IdEmpresa;
+    };
     // The handlers go on the datasets before the links to the controls.
     logica_.InstalarEventos();
     fuenteEmpresas_ = std::make_unique<FuenteDatos>(datos_.tEmpresas);
@@ -142,11 +154,11 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
         bool activo;
     };
     int k = 0;
-    for (const Op& o : {Op{"Crear Ejercicio", "kvBotonCrearEjercicio", false},
-                        Op{"Eliminar Ejercicio", "kvBotonEliminarEjercicio", false},
-                        Op{"Enlazar Ejercicio", "kvBotonEnlazarEjercicio", false},
-                        Op{"Ficha de Ejercicio", "kvBotonFichaEjercicio", false},
-                        Op{"Indicar/Ver Empresas a Consolidar", "kvBotonConsolidar", false},
+    for (const Op& o : {Op{"Crear Ejercicio", "kvBotonCrearEjercicio", true},
+                        Op{"Eliminar Ejercicio", "kvBotonEliminarEjercicio", true},
+                        Op{"Enlazar Ejercicio", "kvBotonEnlazarEjercicio", true},
+                        Op{"Ficha de Ejercicio", "kvBotonFichaEjercicio", true},
+                        Op{"Indicar/Ver Empresas a Consolidar", "kvBotonConsolidar", true},
                         Op{"Accesos de Usuarios", "kvBotonAccesos", true},
                         Op{"Ver Usuarios Conectados", "kvBotonConectados", false},
                         Op{"Importaciones Varias", "kvBotonImportaciones", false},
@@ -154,7 +166,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
                         Op{"Actualización B.D.", "kvBotonActualizacion", false},
                         Op{"Versión B.Datos y Actualizaciones", "kvBotonVersion", false},
                         Op{"Traspaso entre Empresas o Ejercicios", "kvBotonTraspaso", false},
-                        Op{"Definir Carpeta Contenedora", "kvBotonCarpeta", false}}) {
+                        Op{"Definir Carpeta Contenedora", "kvBotonCarpeta", true}}) {
         auto* b = boton(o.texto, o.nombre);
         b->setEnabled(o.activo);
         botones->addWidget(b, k / 2, k % 2);
@@ -195,17 +207,27 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
     connect(rejillaEmpresas_, &QAbstractItemView::doubleClicked, this, [this] { MostrarVista(2); });
     connect(&Boton("kvBotonAccesos"), &QPushButton::clicked, this,
             &TPanelEmpresas::kvBotonAccesosClick);
+    connect(&Boton("kvBotonCrearEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonCrearEjercicioClick);
+    connect(&Boton("kvBotonEnlazarEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonEnlazarEjercicioClick);
+    connect(&Boton("kvBotonEliminarEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonEliminarEjercicioClick);
+    connect(&Boton("kvBotonFichaEjercicio"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonFichaEjercicioClick);
+    connect(&Boton("kvBotonConsolidar"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonConsolidarClick);
+    connect(&Boton("kvBotonCarpeta"), &QPushButton::clicked, this,
+            &TPanelEmpresas::kvBotonCarpetaClick);
     ejercicioActivo_->OnConfirmarCambios = [this] {
         proteger([this] {
             auto& r = ejercicioActivo_->DataSetResultado();
-            elegirEjercicioActivo(static_cast<int>(r.fieldByName("IDEJERCICIOS").asInteger()),
-                                  r.fieldByName("EJERCICIO").asString(),
-                                  r.fieldByName("RUTA").asString());
+            elegirEjercicioActivo(static_cast<int>(r.fieldByName("IDEJERCICIOS").asInteger()));
         });
     };
     connect(ejercicioActivo_, &QLineEdit::editingFinished, this, [this] {
         if (ejercicioActivo_->text().isEmpty()) {
-            proteger([this] { elegirEjercicioActivo(0, {}, {}); });
+            proteger([this] { elegirEjercicioActivo(0); });
             return;
         }
         // The edit looks the code up after this signal; once it has, a code
@@ -234,7 +256,7 @@ TPanelEmpresas::~TPanelEmpresas() = default;
 
 void TPanelEmpresas::Insertar() {
     if (crearEmpresa_)
-        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), {}, {});
+        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), [this] { kvBotonConsolidarClick(); }, {});
 }
 
 void TPanelEmpresas::Modificar() {
@@ -279,9 +301,8 @@ void TPanelEmpresas::mostrarEjercicioActivo() {
     nombreEjercicio_->setText(QString::fromStdString(nombre));
 }
 
-void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
-                                           const std::string& Ruta) {
-    const bool elegido = logica_.ElegirEjercicioActivo(IdEjercicio, Ejercicio, Ruta);
+void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio) {
+    const bool elegido = logica_.ElegirEjercicioActivo(IdEjercicio);
     mostrarEjercicioActivo();
     if (elegido)
         fuenteEmpresas_->notificar();
@@ -289,7 +310,7 @@ void TPanelEmpresas::elegirEjercicioActivo(int IdEjercicio, const std::string& E
 
 void TPanelEmpresas::confirmarEjercicioActivo() {
     if (ejercicioActivo_->text().isEmpty())
-        elegirEjercicioActivo(0, {}, {});
+        elegirEjercicioActivo(0);
     else if (ejercicioActivo_->text().toStdString() !=
              datos_.tEmpresas.fieldByName("EJERCICIO").asString())
         ejercicioActivo_->ConfirmarCambios();
@@ -347,6 +368,118 @@ void TPanelEmpresas::kvBotonAccesosClick() {
         w.exec();
     });
     b.setDown(false);
+}
+
+}  // namespace ledra
+
+namespace ledra {
+
+void TPanelEmpresas::kvBotonCrearEjercicioClick() {
+    auto& b = Boton("kvBotonCrearEjercicio");
+    b.setEnabled(false);
+    b.repaint();
+    proteger([this] {
+        AvanceEsperaInteraccion avance(datos_.interaccion());
+        kvBotonCrearEjercicio(
+            datos_, accesos_,
+            [this](const std::string& empresa, const PropuestaEjercicio& propuesta) {
+                TFormCrearNuevoEjercicio w(datos_.interaccion(), empresa, propuesta, false, this);
+                w.exec();
+                return w.Peticion();
+            },
+            avance, registro_);
+    });
+    b.setEnabled(true);
+}
+
+}  // namespace ledra
+
+namespace ledra {
+
+void TPanelEmpresas::kvBotonEnlazarEjercicioClick() {
+    proteger([this] {
+        AvanceEsperaInteraccion avance(datos_.interaccion());
+        kvBotonEnlazarEjercicio(
+            datos_, accesos_,
+            [this](const std::string& empresa, const PropuestaEjercicio& propuesta) {
+                TFormCrearNuevoEjercicio w(datos_.interaccion(), empresa, propuesta, true, this);
+                w.exec();
+                return w.Peticion();
+            },
+            avance, registro_);
+    });
+}
+
+void TPanelEmpresas::kvBotonEliminarEjercicioClick() {
+    proteger([this] { kvBotonEliminarEjercicio(datos_); });
+}
+
+void TPanelEmpresas::kvBotonFichaEjercicioClick() {
+    auto& b = Boton("kvBotonFichaEjercicio");
+    proteger([this] {
+        auto& j = datos_.tEjercicios;
+        if (!j.active() || j.isEmpty() || j.fieldByName("IDEJERCICIOS").isNull())
+            return;
+        TFormFichaEjercicio w(j.fieldByName("EJERCICIO").asString(),
+                              j.fieldByName("NOMBRE").asString(), j.fieldByName("RUTA").asString(),
+                              this);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        if (!j.editing())
+            j.edit();
+        j.fieldByName("NOMBRE") = w.Nombre();
+        j.fieldByName("RUTA") = w.Ruta();
+        try {
+            j.post();
+        } catch (...) {
+            j.cancel();
+            throw;
+        }
+    });
+    b.setDown(false);
+}
+
+void TPanelEmpresas::kvBotonConsolidarClick() {
+    proteger([this] {
+        auto& e = datos_.tEmpresas;
+        if (!e.active() || e.isEmpty() || e.editing())
+            return;
+        const int id = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
+        EjerciciosEmpresa op(datos_.BDAdministrador, datos_.BDTAdministrador);
+        TFormEmpresasAConsolidar w(e.fieldByName("NOMBRE").asString(), op.Consolidables(id), this);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        op.GuardarConsolidacion(id, w.Lista());
+        e.close();
+        e.open();
+        e.locate("IDEMPRESAS", {id});
+    });
+}
+
+}  // namespace ledra
+
+namespace ledra {
+
+void TPanelEmpresas::kvBotonCarpetaClick() {
+    proteger([this] {
+        auto& e = datos_.tEmpresas;
+        if (!e.active() || e.isEmpty() || e.editing())
+            return;
+        const int id = static_cast<int>(e.fieldByName("IDEMPRESAS").asInteger());
+        const std::string carpeta = e.fieldByName("GDOCUMENTAL_NOMBRECARPETA").asString();
+        // The shared folder is what the label shows without the company's part.
+        std::string general = labelGD_->text().toStdString();
+        if (!carpeta.empty() && general.size() > carpeta.size() + 1)
+            general.resize(general.size() - carpeta.size() - 1);
+        TFormGDDefinirCarpetaEmpresa w(general, e.fieldByName("NOMBRE").asString(), carpeta, this);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        ConfiguracionInstalacion(datos_.BDAdministrador, datos_.BDTAdministrador)
+            .GuardarCarpetaEmpresa(id, w.Carpeta());
+        e.close();
+        e.open();
+        e.locate("IDEMPRESAS", {id});
+    });
 }
 
 }  // namespace ledra

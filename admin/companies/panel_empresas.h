@@ -12,6 +12,7 @@ class QMenu;
 namespace ledra {
 
 class FuenteDatos;
+class Registro;
 class TAccesosUsuarios;
 class TkvDBEditLookup;
 class TkvDBGrid;
@@ -47,6 +48,16 @@ class TPanelEmpresas : public PanelTrabajo {
     // A click on the title of a list column: the sort menu for it.
     void TituloPulsado(int columna);
     void kvBotonAccesosClick();
+    // Where the server tools' folder may be set (for the copies of a year).
+    void setRegistro(const Registro* registro) { registro_ = registro; }
+    // "Crear Ejercicio": the next year of the current company.
+    void kvBotonCrearEjercicioClick();
+    void kvBotonEnlazarEjercicioClick();
+    void kvBotonEliminarEjercicioClick();
+    void kvBotonFichaEjercicioClick();
+    void kvBotonConsolidarClick();
+    // "Definir Carpeta Contenedora": the company's document folder.
+    void kvBotonCarpetaClick();
 
   protected:
     void Insertar() override;
@@ -63,14 +74,14 @@ class TPanelEmpresas : public PanelTrabajo {
     // The stored active year of the current company, and the company whose
     // years the lookup offers.
     void mostrarEjercicioActivo();
-    void elegirEjercicioActivo(int IdEjercicio, const std::string& Ejercicio,
-                               const std::string& Ruta);
+    void elegirEjercicioActivo(int IdEjercicio);
     // The text left in the lookup: empty is no active year, a code is
     // looked up (a code no year has changes nothing).
     void confirmarEjercicioActivo();
     void habilitarEjercicioActivo(bool editando);
 
     TAccesosUsuarios& accesos_;
+    const Registro* registro_ = nullptr;
     TLogicaEmpresas logica_;
     std::function<int()> crearEmpresa_;
     std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_;

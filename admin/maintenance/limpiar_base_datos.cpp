@@ -213,17 +213,11 @@ void Datos(Limpieza& l, const std::string& ejercicio, int anio, const db::Value&
         l.Ejecutar(std::string("SET GENERATOR ") + g + " TO 0");
 }
 
-}  // namespace
-
-LimpiezaContabilidad::LimpiezaContabilidad(ConexionContabilidad& conexion) : conexion_(conexion) {}
-
-void LimpiezaContabilidad::Limpiar(const std::string& ejercicio, const db::Value& fechaAlta,
-                                   const db::Value& mesApertura, AvanceProceso& avance) {
+// The cleaning itself on an open connection: tr is committed first and left
+// without a transaction at the end.
+void LimpiarEn(db::Database& bd, db::Transaction& tr, const std::string& ejercicio,
+               const db::Value& fechaAlta, const db::Value& mesApertura, AvanceProceso& avance) {
     const int anio = AnioEjercicio(ejercicio);
-    if (!conexion_.Abierta())
-        throw std::logic_error("La base de datos de contabilidad que se limpia no está abierta.");
-    db::Database& bd = conexion_.BD();
-    db::Transaction& tr = conexion_.Transaccion();
     if (tr.active())
         tr.commit();
     struct Fin {
@@ -278,8 +272,27 @@ void LimpiezaContabilidad::Limpiar(const std::string& ejercicio, const db::Value
         }
         throw;
     }
+}
+
+}  // namespace
+
+LimpiezaContabilidad::LimpiezaContabilidad(ConexionContabilidad& conexion) : conexion_(conexion) {}
+
+void LimpiezaContabilidad::Limpiar(const std::string& ejercicio, const db::Value& fechaAlta,
+                                   const db::Value& mesApertura, AvanceProceso& avance) {
+    AnioEjercicio(ejercicio);  // refused before anything is looked at
+    if (!conexion_.Abierta())
+        throw std::logic_error("La base de datos de contabilidad que se limpia no está abierta.");
+    LimpiarEn(conexion_.BD(), conexion_.Transaccion(), ejercicio, fechaAlta, mesApertura, avance);
     // The connection stays usable for the caller's next work.
-    tr.start();
+    conexion_.Transaccion().start();
+}
+
+void LimpiarBaseDatos(db::Database& bd, db::Transaction& tr, const std::string& ejercicio,
+                      const db::Value& fechaAlta, const db::Value& mesApertura,
+                      const std::function<void()>& despuesDeCadaPaso) {
+    AvancePorPaso avance(despuesDeCadaPaso);
+    LimpiarEn(bd, tr, ejercicio, fechaAlta, mesApertura, avance);
 }
 
 void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,

@@ -9,6 +9,12 @@
 namespace ledra {
 
 class TDatos;
+namespace db {
+class Database;
+class Transaction;
+class Value;
+}  // namespace db
+
 class AvanceProceso;
 class ConexionContabilidad;
 
@@ -56,6 +62,12 @@ class LimpiezaContabilidad {
 // LimpiezaContabilidad's. despuesDeCadaPaso runs after every statement
 // (the window repaints there); by default pending Qt events are processed.
 void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
+                      const std::function<void()>& despuesDeCadaPaso = {});
+// The same on the accounting database open on bd (tr its transaction,
+// committed first), for the year ejercicio with its FECHAALTA and
+// MESAPERTURA: for a database not yet registered as a year.
+void LimpiarBaseDatos(db::Database& bd, db::Transaction& tr, const std::string& ejercicio,
+                      const db::Value& fechaAlta, const db::Value& mesApertura,
                       const std::function<void()>& despuesDeCadaPaso = {});
 
 // The name of the mark of a cleaning under way, and the balance triggers

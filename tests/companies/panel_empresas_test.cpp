@@ -139,9 +139,11 @@ TEST_F(PanelEmpresas, CompanyChangeOpensItsYearsOnTheActiveOne) {
     EXPECT_FALSE(panel->Boton("kvBotonConsolidar").isVisibleTo(panel.get()));
     // Operations of later work are there but do nothing yet; the main
     // window enables and wires the ones it has (its own test).
-    for (const char* b : {"kvBotonCrearEjercicio", "kvBotonImportaciones", "wwNavButtonInsertar"})
-        EXPECT_FALSE(panel->Boton(b).isEnabled()) << b;
-    EXPECT_TRUE(panel->Boton("kvBotonAccesos").isEnabled());
+    EXPECT_FALSE(panel->Boton("kvBotonImportaciones").isEnabled());
+    for (const char* b :
+         {"kvBotonAccesos", "kvBotonCrearEjercicio", "kvBotonEnlazarEjercicio",
+          "kvBotonEliminarEjercicio", "kvBotonFichaEjercicio", "wwNavButtonInsertar"})
+        EXPECT_TRUE(panel->Boton(b).isEnabled()) << b;
 }
 
 TEST_F(PanelEmpresas, EditConfirmAndCancelThroughTheRecord) {

@@ -228,6 +228,7 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         version->setEnabled(true);
         connect(version, &QPushButton::clicked, this, [this] { VersionBDClick(datos_, this); });
     }
+    panelEmpresas_->setRegistro(&registro_);
     if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
         conectados->setEnabled(true);
         connect(conectados, &QPushButton::clicked, this,
