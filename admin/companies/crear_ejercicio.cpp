@@ -115,7 +115,8 @@ void CrearEjercicio::copiar(const std::string& origen, const std::string& destin
     // A plain file copy only when nobody else has the database open.
     std::vector<UsuarioConectado> conectados;
     try {
-        conectados = UsuariosConectados(datos_, origen);
+        conectados =
+            UsuariosConectados(origen, datos_.CredencialesSesion()).Lista(&datos_.BDContabilidad);
     } catch (const db::Error& e) {
         throw ErrorCrearEjercicio("No se puede comprobar quién usa la base de datos " + origen +
                                   ": " + e.what());
