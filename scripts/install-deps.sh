@@ -20,6 +20,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev qt6-translations-l10n
   libgcrypt20-dev
   xvfb xauth
+  libxlsxwriter-dev poppler-utils unzip
   procps iproute2
 )
 

@@ -18,6 +18,7 @@
 
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
+#include "admin/listings/listado_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/maintenance/ventanas/form_copia_seguridad.h"
 #include "admin/shell/interaccion/ayuda.h"
@@ -198,6 +199,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
             } catch (const std::exception& e) {
                 datos_.MostrarError(e);
             }
+        });
+    }
+    if (QPushButton* listado = panelEmpresas_->BotonSiExiste("kvBotonListado")) {
+        listado->setEnabled(true);
+        connect(listado, &QPushButton::clicked, this, [this] {
+            ListadoBaseDatos(datos_, panelEmpresas_->Logica().OrdenarPorColumna, this);
         });
     }
     if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
