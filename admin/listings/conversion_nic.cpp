@@ -118,7 +118,8 @@ std::optional<ResultadoConversionNIC> ConversionPlanNIC::Ejecutar() {
         paso = "Conversión de las Cuentas de Inmovilizado";
         convertirInmovilizado();
         paso = "Traspaso de los Balances de Situación y P. y G.";
-        traspasarBalances();
+        if (TraspasarBalances)
+            traspasarBalances();
         paso = "Confirmación de la conversión";
         tr.commit();
     } catch (const Cancelada&) {

@@ -51,6 +51,10 @@ class ConversionPlanNIC {
     // rolls back too and returns none.
     std::optional<ResultadoConversionNIC> Ejecutar();
 
+    // False leaves the report layouts out (the user cancelled the balances
+    // window).
+    bool TraspasarBalances = true;
+
   private:
     void actualizarMayor();
     void actualizarAuxiliares();

@@ -4,13 +4,22 @@
 // conversion that must leave every table as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/listings/conversion_nic.h"
+#include "admin/listings/form_actualizar_mayor_nic.h"
+#include "admin/shell/dialogs/aviso_cuenta.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
+#include "ayudas.h"
 #include "components/avance_proceso.h"
 #include "db_fixture.h"
 #include "entregadas.h"
@@ -356,6 +365,76 @@ TEST_F(ConversionDemo, CancellingUndoesEverything) {
     ConversionPlanNIC conversion(destino, plantilla, avance, ui);
     EXPECT_EQ(conversion.Ejecutar(), std::nullopt);
     EXPECT_EQ(Distintas(antes, Contenido(destino.BD())), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConversionDemo, TheWindowRunsTheConversionAndShowsItsLists) {
+    InteraccionGuion ui;
+    ui.responder(std::string("62900345"));
+    bool copiaOfrecida = false;
+    TFormActualizarMayorsegunNIC::Parametros p;
+    p.Empresa = "0001  Comercial Ibérica, S.L.";
+    p.Ejercicio = "2008";
+    p.RutaEjercicio_Destino = rutaDestino;
+    p.RutaEjercicio_A_Copiar = rutaPlantilla;
+    p.OfrecerCopia = [&] { copiaOfrecida = true; };
+    destino.Cerrar();
+    plantilla.Cerrar();
+    {
+        TFormActualizarMayorsegunNIC w(p, ui);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.Continuas_SN);
+        EXPECT_EQ(w.RejillaAuxiliares()->rowCount(), 0);
+        EXPECT_EQ(w.RejillaMayor()->rowCount(), 99 + 2);
+        w.Paginas()->setCurrentIndex(1);
+        Captura(w, "conversion_nic_antes");
+        w.Paginas()->setCurrentIndex(0);
+        w.BotonIniciarProcesoClick(true);
+        EXPECT_TRUE(copiaOfrecida);
+        EXPECT_TRUE(w.BalancesActualizadoSN);
+        EXPECT_EQ(w.Titulo()->text(),
+                  "Actualización Cuentas Auxiliares al Nuevo P.G.C. según las N.I.C.");
+        EXPECT_GT(w.RejillaAuxiliares()->rowCount(), 5);
+        Captura(w, "conversion_nic_despues");
+        std::vector<std::string> mensajes;
+        for (const auto& n : ui.notificaciones("mensaje"))
+            mensajes.push_back(n.texto);
+        EXPECT_EQ(mensajes, (std::vector<std::string>{
+                                "Proceso de Actualización del Mayor finalizado.",
+                                "Proceso de Actualización de las Cuentas Auxiliares finalizado.",
+                                "¡ Proceso de Ajuste finalizado !"}));
+        // A second run in the same window changes nothing.
+        ui.olvidar();
+        w.BotonIniciarProcesoClick(true);
+        EXPECT_EQ(ui.notificaciones("mensaje").size(), 3u);
+        EXPECT_EQ(ui.notificaciones("mensaje")[0].texto, "El Mayor ya ha sido Actualizado.");
+    }
+    {
+        TFormTraspasoBalancesNIC b;
+        b.show();
+        b.Barra()->setValue(40);
+        Captura(b, "traspaso_balances_nic");
+        TFormAvisoCuenta a;
+        a.setCuentaAnterior("62912345");
+        a.show();
+        Captura(a, "aviso_cuenta");
+    }
+    // A database that cannot be opened: told, and "Iniciar Proceso" does nothing.
+    p.RutaEjercicio_Destino = dir.file("no-existe.FDB");
+    InteraccionGuion ui2;
+    TFormActualizarMayorsegunNIC w2(p, ui2);
+    EXPECT_FALSE(w2.Continuas_SN);
+    ASSERT_EQ(ui2.notificaciones("AvisoError").size(), 1u);
+    EXPECT_NE(
+        ui2.notificaciones("AvisoError")[0].texto.find("Error en: " + p.RutaEjercicio_Destino +
+                                                       " Asegurese de que el enlace es correcto"),
+        std::string::npos);
+    w2.BotonIniciarProcesoClick(true);
+    EXPECT_FALSE(std::filesystem::exists(p.RutaEjercicio_Destino));
 }
 
 }  // namespace
