@@ -7,6 +7,8 @@
 #include <regex>
 
 #include "admin/listings/exportacion_xlsx.h"
+#include "admin/listings/form_exportacion_excell.h"
+#include "admin/shell/interaccion/interaccion_guion.h"
 #include "ayudas.h"
 #include "components/avance_proceso.h"
 #include "db_fixture.h"
@@ -134,6 +136,17 @@ TEST(ExportarXlsx, TheRowsOfADatasetKeepTheirKinds) {
     EXPECT_EQ(celdas[7], "C2:s:2023");
     EXPECT_EQ(celdas[8], "D2:n:1");
     EXPECT_EQ(celdas[9], "E2:n*:44927");  // 01/01/2023
+
+    // Through the export window's work: the progress shown, an error told.
+    InteraccionGuion ui;
+    TFormExportacionExcell exportacion(ui);
+    EXPECT_TRUE(exportacion.Exportar(q, dir.file("otra.xlsx")));
+    EXPECT_EQ(Celdas(dir.file("otra.xlsx")).size(), 5u * 4u);
+    EXPECT_FALSE(ui.progresoVisible());
+    EXPECT_FALSE(exportacion.Exportar(q, dir.file("no/existe/otra.xlsx")));
+    ASSERT_EQ(ui.notificaciones("AvisoError").size(), 1u);
+    EXPECT_NE(ui.notificaciones("AvisoError")[0].detalle.find("no/existe/otra.xlsx"),
+              std::string::npos);
 }
 
 }  // namespace
