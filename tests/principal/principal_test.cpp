@@ -272,7 +272,7 @@ TEST_F(Instalacion, TheMainWindowWiresThePanelsButtons) {
     TFormPrincipal w(*d, ui, lanzador, registro, modo({}));
     ASSERT_TRUE(w.Crear());
     w.show();
-    for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos"})
+    for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos", "kvBotonListado"})
         EXPECT_TRUE(w.PanelEmpresas()->Boton(b).isEnabled()) << b;
     w.BotonUsuariosClick();
     QApplication::processEvents();
