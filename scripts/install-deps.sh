@@ -21,6 +21,7 @@ packages=(
   libgcrypt20-dev
   xvfb xauth
   dpkg-dev desktop-file-utils man-db
+  libxlsxwriter-dev poppler-utils unzip
   procps iproute2
 )
 

@@ -262,7 +262,7 @@ TEST_F(Instalacion, TheMainWindowWiresThePanelsButtons) {
     ASSERT_TRUE(w.Crear());
     w.show();
     for (const char* b : {"kvBotonBackup", "kvBotonConectados", "kvBotonAccesos",
-                          "kvBotonActualizacion", "kvBotonVersion"})
+                          "kvBotonActualizacion", "kvBotonVersion", "kvBotonListado"})
         EXPECT_TRUE(w.PanelEmpresas()->Boton(b).isEnabled()) << b;
     EXPECT_TRUE(w.PanelDeUsuarios()->BotonAccesoCuentas()->isEnabled());
     w.BotonUsuariosClick();

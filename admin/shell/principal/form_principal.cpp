@@ -21,6 +21,7 @@
 #include "admin/data/datos.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
+#include "admin/listings/listado_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/maintenance/ventanas/form_copia_seguridad.h"
 #include "admin/shell/interaccion/ayuda.h"
@@ -229,6 +230,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         connect(version, &QPushButton::clicked, this, [this] { VersionBDClick(datos_, this); });
     }
     panelEmpresas_->setRegistro(&registro_);
+    if (QPushButton* listado = panelEmpresas_->BotonSiExiste("kvBotonListado")) {
+        listado->setEnabled(true);
+        connect(listado, &QPushButton::clicked, this, [this] {
+            ListadoBaseDatos(datos_, panelEmpresas_->Logica().OrdenarPorColumna, this);
+        });
+    }
     if (QPushButton* conectados = panelEmpresas_->BotonSiExiste("kvBotonConectados")) {
         conectados->setEnabled(true);
         connect(conectados, &QPushButton::clicked, this,
