@@ -387,7 +387,7 @@ void TPanelEmpresas::kvBotonCrearEjercicioClick() {
                 w.exec();
                 return w.Peticion();
             },
-            avance, registro_);
+            avance, registro_, nullptr, convertirNIC_);
     });
     b.setEnabled(true);
 }
@@ -406,7 +406,7 @@ void TPanelEmpresas::kvBotonEnlazarEjercicioClick() {
                 w.exec();
                 return w.Peticion();
             },
-            avance, registro_);
+            avance, registro_, convertirNIC_);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "admin/companies/logica_empresas.h"
+#include "admin/companies/proceso_crear_ejercicio.h"
 #include "admin/shell/paneles/panel_trabajo.h"
 
 class QLabel;
@@ -50,6 +51,8 @@ class TPanelEmpresas : public PanelTrabajo {
     void kvBotonAccesosClick();
     // Where the server tools' folder may be set (for the copies of a year).
     void setRegistro(const Registro* registro) { registro_ = registro; }
+    // What converts a new year 2008 to the 2007 chart (the main window's).
+    void setConversionNIC(ConversionNIC convertir) { convertirNIC_ = std::move(convertir); }
     // "Crear Ejercicio": the next year of the current company.
     void kvBotonCrearEjercicioClick();
     void kvBotonEnlazarEjercicioClick();
@@ -82,6 +85,7 @@ class TPanelEmpresas : public PanelTrabajo {
 
     TAccesosUsuarios& accesos_;
     const Registro* registro_ = nullptr;
+    ConversionNIC convertirNIC_;
     TLogicaEmpresas logica_;
     std::function<int()> crearEmpresa_;
     std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_;

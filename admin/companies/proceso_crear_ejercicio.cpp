@@ -37,12 +37,13 @@ void recargar(TDatos& datos, int IdEmpresa) {
 }
 
 void despuesDeCrear(TDatos& datos, TAccesosUsuarios& accesos, int IdEmpresa,
-                    const DatosEjercicio& nuevo, int IdAnterior);
+                    const DatosEjercicio& nuevo, int IdAnterior, const ConversionNIC& convertir);
 void avisarFallo(Interaccion& ui, const ErrorCrearEjercicio& err);
 
 ResultadoCrearEjercicio crear(TDatos& datos, TAccesosUsuarios& accesos,
                               const PedirNuevoEjercicio& pedir, AvanceProceso& avance,
-                              const Registro* registro, CrearEjercicio* operacion) {
+                              const Registro* registro, CrearEjercicio* operacion,
+                              const ConversionNIC& convertir) {
     Interaccion& ui = datos.interaccion();
     auto& e = datos.tEmpresas;
     if (!e.active() || e.isEmpty() || e.editing() || datos.tEjercicios.editing())
@@ -81,14 +82,14 @@ ResultadoCrearEjercicio crear(TDatos& datos, TAccesosUsuarios& accesos,
         return ResultadoCrearEjercicio::Fallido;
     }
 
-    despuesDeCrear(datos, accesos, IdEmpresa, nuevo, activo ? activo->IdEjercicio : 0);
+    despuesDeCrear(datos, accesos, IdEmpresa, nuevo, activo ? activo->IdEjercicio : 0, convertir);
     return ResultadoCrearEjercicio::Creado;
 }
 
 // The lists on the new year, its users granted, the 2008 notice, the year
 // opened with the check of an unfinished cleaning.
 void despuesDeCrear(TDatos& datos, TAccesosUsuarios& accesos, int IdEmpresa,
-                    const DatosEjercicio& nuevo, int IdAnterior) {
+                    const DatosEjercicio& nuevo, int IdAnterior, const ConversionNIC& convertir) {
     Interaccion& ui = datos.interaccion();
     // The users of the old year (and all others) may enter the new one.
     recargar(datos, IdEmpresa);
@@ -106,8 +107,13 @@ void despuesDeCrear(TDatos& datos, TAccesosUsuarios& accesos, int IdEmpresa,
     }
     datos.IdEjercicioActivo = 0;
 
-    if (nuevo.Ejercicio == "2008")
-        ui.mensaje(kConversionPendiente2008);
+    if (nuevo.Ejercicio == "2008") {
+        // The new year is the current row of tEjercicios here.
+        if (convertir)
+            convertir();
+        else
+            ui.mensaje(kConversionPendiente2008);
+    }
 
     if (!datos.AbrirBDContabilidad(nuevo.Ruta)) {
         ui.mensaje("Error en: " + nuevo.Ruta + ", asegurese de que el enlace es correcto");
@@ -128,7 +134,7 @@ void avisarFallo(Interaccion& ui, const ErrorCrearEjercicio& err) {
 
 ResultadoCrearEjercicio enlazar(TDatos& datos, TAccesosUsuarios& accesos,
                                 const PedirNuevoEjercicio& pedir, AvanceProceso& avance,
-                                const Registro* registro) {
+                                const Registro* registro, const ConversionNIC& convertir) {
     Interaccion& ui = datos.interaccion();
     auto& e = datos.tEmpresas;
     if (!e.active() || e.isEmpty() || e.editing() || datos.tEjercicios.editing())
@@ -169,7 +175,7 @@ ResultadoCrearEjercicio enlazar(TDatos& datos, TAccesosUsuarios& accesos,
         avisarFallo(ui, err);
         return ResultadoCrearEjercicio::Fallido;
     }
-    despuesDeCrear(datos, accesos, IdEmpresa, nuevo, activo ? activo->IdEjercicio : 0);
+    despuesDeCrear(datos, accesos, IdEmpresa, nuevo, activo ? activo->IdEjercicio : 0, convertir);
     return ResultadoCrearEjercicio::Creado;
 }
 
@@ -177,9 +183,10 @@ ResultadoCrearEjercicio enlazar(TDatos& datos, TAccesosUsuarios& accesos,
 
 ResultadoCrearEjercicio kvBotonEnlazarEjercicio(TDatos& datos, TAccesosUsuarios& accesos,
                                                 const PedirNuevoEjercicio& pedir,
-                                                AvanceProceso& avance, const Registro* registro) {
+                                                AvanceProceso& avance, const Registro* registro,
+                                                const ConversionNIC& convertir) {
     try {
-        return enlazar(datos, accesos, pedir, avance, registro);
+        return enlazar(datos, accesos, pedir, avance, registro, convertir);
     } catch (const std::exception& err) {
         datos.MostrarError(err);
         return ResultadoCrearEjercicio::Fallido;
@@ -216,10 +223,11 @@ bool kvBotonEliminarEjercicio(TDatos& datos) {
 ResultadoCrearEjercicio kvBotonCrearEjercicio(TDatos& datos, TAccesosUsuarios& accesos,
                                               const PedirNuevoEjercicio& pedir,
                                               AvanceProceso& avance, const Registro* registro,
-                                              CrearEjercicio* operacion) {
+                                              CrearEjercicio* operacion,
+                                              const ConversionNIC& convertir) {
     ResultadoCrearEjercicio r = ResultadoCrearEjercicio::Fallido;
     try {
-        r = crear(datos, accesos, pedir, avance, registro, operacion);
+        r = crear(datos, accesos, pedir, avance, registro, operacion, convertir);
     } catch (const std::exception& err) {
         datos.MostrarError(err);
     }

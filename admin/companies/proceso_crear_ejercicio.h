@@ -19,6 +19,11 @@ class TDatos;
 using PedirNuevoEjercicio = std::function<std::optional<PeticionEjercicio>(
     const std::string& empresa, const PropuestaEjercicio& propuesta)>;
 
+// The conversion of a new year 2008 to the 2007 chart of accounts, run on the
+// current row of tEjercicios; the window layer provides it. Without one the
+// user is told that the conversion must be run.
+using ConversionNIC = std::function<void()>;
+
 // What the button "Crear Ejercicio" did.
 enum class ResultadoCrearEjercicio { Creado, Cancelado, Rechazado, Fallido };
 
@@ -36,7 +41,8 @@ ResultadoCrearEjercicio kvBotonCrearEjercicio(TDatos& datos, TAccesosUsuarios& a
                                               const PedirNuevoEjercicio& pedir,
                                               AvanceProceso& avance,
                                               const Registro* registro = nullptr,
-                                              CrearEjercicio* operacion = nullptr);
+                                              CrearEjercicio* operacion = nullptr,
+                                              const ConversionNIC& convertir = {});
 
 // "Enlazar Ejercicio": stopped when other users are attached to the current
 // year; the link dialog (pedir, the file name editable); an existing file is
@@ -46,15 +52,16 @@ ResultadoCrearEjercicio kvBotonCrearEjercicio(TDatos& datos, TAccesosUsuarios& a
 ResultadoCrearEjercicio kvBotonEnlazarEjercicio(TDatos& datos, TAccesosUsuarios& accesos,
                                                 const PedirNuevoEjercicio& pedir,
                                                 AvanceProceso& avance,
-                                                const Registro* registro = nullptr);
+                                                const Registro* registro = nullptr,
+                                                const ConversionNIC& convertir = {});
 
 // "Eliminar Ejercicio": asks, then removes the link of the current year; the
 // company's last remaining year becomes its active year. True when removed.
 bool kvBotonEliminarEjercicio(TDatos& datos);
 
-// The text shown for a new year 2008 until the chart conversion exists.
+// The text shown for a new year 2008 when no conversion is at hand.
 inline constexpr const char* kConversionPendiente2008 =
     "El nuevo ejercicio es 2008: debe ejecutarse la conversión al Plan General Contable de 2007 "
-    "(N.I.C.) antes de trabajar en él. Esta versión aún no la realiza.";
+    "(N.I.C.) antes de trabajar en él.";
 
 }  // namespace ledra

@@ -228,6 +228,25 @@ TEST_F(CrearEjercicios, TheNextYearIsAnEmptiedCopyRegisteredActiveAndGrantedTheO
     c.Cerrar();
 }
 
+// A new year 2008 must be converted to the 2007 chart before anyone works in
+// it: the conversion given by the window layer runs on the new year.
+TEST_F(CrearEjercicios, ANewYear2008RunsTheChartConversionOnIt) {
+    ui.responder(true);  // the backup
+    std::vector<std::string> convertidos;
+    ConversionNIC convertir = [&] {
+        convertidos.push_back(datos->tEjercicios.fieldByName("EJERCICIO").asString() + " " +
+                              datos->tEjercicios.fieldByName("RUTA").asString());
+    };
+    const std::string nueva = dir.file("EMPRESA_2008.FDB");
+    EXPECT_EQ(kvBotonCrearEjercicio(*datos, *accesos, aceptar("2008", nueva), avance, nullptr,
+                                    nullptr, convertir),
+              ResultadoCrearEjercicio::Creado);
+    ASSERT_EQ(convertidos.size(), 1u);
+    EXPECT_EQ(convertidos[0], "2008 " + nueva);
+    EXPECT_FALSE(avisado(kConversionPendiente2008));
+    EXPECT_TRUE(avisado("¡¡ PROCESO TERMINADO !!"));
+}
+
 TEST_F(CrearEjercicios, RefusalsCreateNothingAndStillEndTheProcess) {
     // The backup declined.
     ui.responder(false);

@@ -21,6 +21,7 @@
 #include "admin/data/datos.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
+#include "admin/listings/form_actualizar_mayor_nic.h"
 #include "admin/listings/listado_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/maintenance/ventanas/form_copia_seguridad.h"
@@ -230,6 +231,7 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         connect(version, &QPushButton::clicked, this, [this] { VersionBDClick(datos_, this); });
     }
     panelEmpresas_->setRegistro(&registro_);
+    panelEmpresas_->setConversionNIC([this] { Actualizar_A_Las_NIC(datos_, this); });
     if (QPushButton* listado = panelEmpresas_->BotonSiExiste("kvBotonListado")) {
         listado->setEnabled(true);
         connect(listado, &QPushButton::clicked, this, [this] {
