@@ -23,7 +23,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ConexionPerdida : public ::testing::Test {
+// The program's data module open on an administrator database, on a company,
+// with its errors told as the panels tell them.
+class ProgramaAbierto : public ::testing::Test {
+  protected:
+    void AbrirPrograma(const fs::path& carpeta, const std::string& ubicacion,
+                       const std::string& password, int IdEmpresa) {
+        datos = std::make_unique<TDatos>(ui, registro, carpeta);
+        datos->Password = password;
+        datos->PrimeraVez = false;
+        datos->BDAdministrador.setLocation(ubicacion);
+        datos->BDAdministrador.setParams(datos->ParametrosConexion());
+        datos->BDAdministrador.open();
+        datos->tEmpresas.open();
+        ASSERT_TRUE(datos->tEmpresas.locate("IDEMPRESAS", {db::Value(IdEmpresa)}));
+    }
+    void CerrarPrograma() {
+        if (datos) {
+            datos->tEmpresas.close();
+            datos->CerrarBDAdministracionN7();
+            datos.reset();
+        }
+    }
+    // An action of the companies panel, with its errors told as the panel does.
+    template <class F>
+    void accion(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            datos->MostrarError(e);
+        }
+    }
+
+    Registro registro{fs::temp_directory_path() / "ledra-no-registry.ini"};
+    InteraccionGuion ui;
+    std::unique_ptr<TDatos> datos;
+};
+
+class ConexionPerdida : public ProgramaAbierto {
   protected:
     static void SetUpTestSuite() {
         if (!test::serverAvailable())
@@ -54,22 +91,9 @@ class ConexionPerdida : public ::testing::Test {
         ejecutar(
             "INSERT INTO EMPRESAS (IDEMPRESAS, CODIGO, NOMBRE, FECHAALTA, CONSOLIDADA_SN) "
             "VALUES (8, '0008', 'SEGUNDA', CURRENT_TIMESTAMP, 0)");
-
-        datos = std::make_unique<TDatos>(ui, registro, dir.path());
-        datos->Password = s.password;
-        datos->PrimeraVez = false;
-        datos->BDAdministrador.setLocation(ubicacion);
-        datos->BDAdministrador.setParams(datos->ParametrosConexion());
-        datos->BDAdministrador.open();
-        datos->tEmpresas.open();
-        ASSERT_TRUE(datos->tEmpresas.locate("IDEMPRESAS", {db::Value(8)}));
+        AbrirPrograma(dir.path(), ubicacion, s.password, 8);
     }
-    void TearDown() override {
-        if (datos) {
-            datos->tEmpresas.close();
-            datos->CerrarBDAdministracionN7();
-        }
-    }
+    void TearDown() override { CerrarPrograma(); }
 
     void ejecutar(const std::string& sql) {
         db::Database d(ubicacion, test::sysdbaParams(test::serverEnv().password));
@@ -106,22 +130,9 @@ class ConexionPerdida : public ::testing::Test {
         }
         ejecutar("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id));
     }
-    // An action of the companies panel, with its errors told as the panel does.
-    template <class F>
-    void accion(F&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            datos->MostrarError(e);
-        }
-    }
-
     inline static test::TempDir* entregada_ = nullptr;
     test::TempDir dir{true};
     std::string ubicacion;
-    Registro registro{fs::temp_directory_path() / "ledra-no-registry.ini"};
-    InteraccionGuion ui;
-    std::unique_ptr<TDatos> datos;
 };
 
 std::string Contado(const InteraccionGuion& ui) {
@@ -170,7 +181,7 @@ TEST_F(ConexionPerdida, AnEditCutOffIsToldAndNothingIsHalfWritten) {
 
 // The server itself stopped and started again under the running program, as
 // a server restart or a reboot of the server machine does.
-class ServidorReiniciado : public ::testing::Test {
+class ServidorReiniciado : public ProgramaAbierto {
   protected:
     void SetUp() override {
         servidor = std::make_unique<test::ServidorPrivado>();
@@ -187,38 +198,16 @@ class ServidorReiniciado : public ::testing::Test {
             tr.commit();
             d.close();
         }
-        datos = std::make_unique<TDatos>(ui, registro, dir.path());
-        datos->Password = servidor->password();
-        datos->PrimeraVez = false;
-        datos->BDAdministrador.setLocation(ubicacion);
-        datos->BDAdministrador.setParams(datos->ParametrosConexion());
-        datos->BDAdministrador.open();
-        datos->tEmpresas.open();
-        ASSERT_TRUE(datos->tEmpresas.locate("IDEMPRESAS", {db::Value(9)}));
+        AbrirPrograma(dir.path(), ubicacion, servidor->password(), 9);
     }
     void TearDown() override {
-        if (datos) {
-            datos->tEmpresas.close();
-            datos->CerrarBDAdministracionN7();
-            datos.reset();
-        }
+        CerrarPrograma();
         servidor.reset();
-    }
-    template <class F>
-    void accion(F&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            datos->MostrarError(e);
-        }
     }
 
     test::TempDir dir;
     std::unique_ptr<test::ServidorPrivado> servidor;
     std::string ubicacion;
-    Registro registro{fs::temp_directory_path() / "ledra-no-registry.ini"};
-    InteraccionGuion ui;
-    std::unique_ptr<TDatos> datos;
 };
 
 TEST_F(ServidorReiniciado, TheNextActionSaysSoAndReconnectingWorks) {
