@@ -195,7 +195,7 @@ conf=/etc/ledra7/Config_Nexa7_Cloud.ini
 printf 'SYSDBA\n%s\n' "$(head -c 12 /dev/urandom | base64)" | ledra7-cloud-ini write "$conf" 2>/dev/null \
   || fail "ledra7-cloud-ini write"
 [ "$(stat -c '%a %U:%G' "$conf")" = "640 root:ledra7" ] || fail "written $conf: $(stat -c '%a %U:%G' "$conf")"
-ledra7-cloud-ini check "$conf" | grep -q "user SYSDBA" || fail "ledra7-cloud-ini check"
+ledra7-cloud-ini check "$conf" | grep -q "Usuario SYSDBA" || fail "ledra7-cloud-ini check"
 unit=/lib/systemd/system/ledra7-service.service
 out_verify=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $out_verify"
 [ -z "$out_verify" ] || fail "systemd-analyze verify: $out_verify"
