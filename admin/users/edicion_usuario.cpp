@@ -9,6 +9,24 @@
 
 namespace ledra {
 
+namespace {
+
+// Runs a change of the users' row; a refusal is false: the row's checks have
+// told the user already (AbortoSilencioso), or the database's error is shown.
+template <class F>
+bool IntentarCambio(TDatos& datos, F&& cambio) {
+    try {
+        return cambio();
+    } catch (const AbortoSilencioso&) {
+        return false;
+    } catch (const db::Error& e) {
+        datos.MostrarError(e);
+        return false;
+    }
+}
+
+}  // namespace
+
 EdicionUsuario::EdicionUsuario(TDatosUsuarios& usuarios)
     : usuarios_(usuarios), datos_(usuarios.Datos()) {}
 
@@ -56,19 +74,13 @@ bool EdicionUsuario::Confirmar() {
     if (!datos_.interaccion().ConfirmarProceso("Aviso de Confirmación",
                                                "\t\n¿Desea Confirmar los Cambios?", 0))
         return false;
-    try {
+    // A refused post leaves the row being edited, so the user can correct it.
+    return IntentarCambio(datos_, [&] {
         if (t.state() == data::DataSetState::Edit && !RevisarN7())
             return false;
         t.post();
         return true;
-    } catch (const AbortoSilencioso&) {
-        // The row's checks told the user already; the row stays being edited.
-        return false;
-    } catch (const db::Error& e) {
-        // The row stays being edited, so the user can correct it.
-        datos_.MostrarError(e);
-        return false;
-    }
+    });
 }
 
 bool EdicionUsuario::Cancelar() {
@@ -93,16 +105,10 @@ bool EdicionUsuario::Eliminar() {
         t.cancel();
         return true;
     }
-    try {
+    return IntentarCambio(datos_, [&] {
         t.remove();
         return true;
-    } catch (const AbortoSilencioso&) {
-        // The row's checks told the user why it stays.
-        return false;
-    } catch (const db::Error& e) {
-        datos_.MostrarError(e);
-        return false;
-    }
+    });
 }
 
 void EdicionUsuario::NombreAntes() {
