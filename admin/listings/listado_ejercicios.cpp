@@ -24,8 +24,8 @@ constexpr double kAltoPie = 8.0;
 struct Columna {
     double x, ancho;
 };
-constexpr Columna kCodigo{0.5, 6.6}, kEmpresa{7.7, 36.2}, kNombreEj{46.6, 40.7},
-    kEjercicio{89.2, 9.5}, kRuta{101.9, 87.3};
+constexpr Columna kCodigo{0.5, 6.6}, kEmpresa{7.7, 36.2}, kNombreEj{46.6, 37.4},
+    kEjercicio{85.0, 14.0}, kRuta{101.9, 88.1};
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);

@@ -136,6 +136,9 @@ TEST_F(ListadoDemo, TheReportAsPdfHasTheHeaderOnEveryPageAndOneLinePerYear) {
           "Nombre Ejercicio", "Ejercicio", "Ruta", "Comercial Ibérica, S.L.",
           "Talleres Núñez y Peña", "Asesoría Martín Gómez", "Datos/0002/2023.FDB"})
         EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+    // The column titles stand apart: a wide title does not run into the next.
+    EXPECT_EQ(texto.find("EjercicioRuta"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("EjercicioEjercicio"), std::string::npos) << texto;
     EXPECT_EQ(Salida("pdfinfo '" + pdf + "' | grep '^Pages:' | tr -s ' '"), "Pages: 1\n");
     // Each company's name once: the years under it are grouped.
     auto veces = [&](const std::string& t) {
