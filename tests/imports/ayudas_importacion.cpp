@@ -141,7 +141,8 @@ std::vector<std::vector<std::string>> Huella(const EmpresaPrueba& e) {
              "SELECT COUNT(*), SUM(BASEIMPONIBLE_BIVA), SUM(LINEA_BIVA), SUM(ID_TABLAIVA_BIVA) "
              "FROM BASESLIBROIVA",
              "SELECT COUNT(*), SUM(IMPORTEFACTURA_CAR), COUNT(DISTINCT ID_DIARIO_CAR) FROM CARTERA",
-             "SELECT COUNT(*), SUM(IMPORTEVTO_VTO), COUNT(DISTINCT ID_CARTERA_VTO) FROM VTOSCARTERA",
+             "SELECT COUNT(*), SUM(IMPORTEVTO_VTO), COUNT(DISTINCT ID_CARTERA_VTO) FROM "
+             "VTOSCARTERA",
              "SELECT NUMHOJA0_S_EMP, NUMHOJA1_S_EMP, NUMHOJA0_R_EMP, NUMHOJA1_R_EMP FROM EMPRESAS",
          })
         for (auto& f : e.Filas(sql))
@@ -248,8 +249,8 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
             f.bases = static_cast<double>(base[0] + base[1]) / 100.0;
             f.cuotas = static_cast<double>(cuota[0] + cuota[1]) / 100.0;
             g.contadores[std::to_string(serie) + "/" + sr] = clave;
-            iva << serie << '\t' << sr << '\t' << clave << '\t' << clave << "\tA\t" << clave
-                << '\t' << fecha << "\t0\t0\t1\t\t" << titular;
+            iva << serie << '\t' << sr << '\t' << clave << '\t' << clave << "\tA\t" << clave << '\t'
+                << fecha << "\t0\t0\t1\t\t" << titular;
             for (int k = 0; k < 3; ++k) {
                 if (k < nBases)
                     iva << '\t' << 1 << "\tN\t1\t" << (k == 0 ? "21" : "10") << "\t0\t"
@@ -260,15 +261,15 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
             iva << "\t0\r\n";
 
             if (enCartera) {
-                g.documentos[std::to_string(serie) + "/" + tc + "/" + std::to_string(clave) +
-                             "/" + titular] = static_cast<double>(total) / 100.0;
+                g.documentos[std::to_string(serie) + "/" + tc + "/" + std::to_string(clave) + "/" +
+                             titular] = static_cast<double>(total) / 100.0;
                 const int p = plazos(azar);
                 long long resto = total;
                 for (int k = 1; k <= p; ++k) {
                     const long long importe = k < p ? total / p : resto;
                     resto -= importe;
-                    cartera << serie << '\t' << tc << '\t' << clave << "\tL\t" << k << '\t'
-                            << fecha << '\t' << euros(total) << '\t' << titular << "\t"
+                    cartera << serie << '\t' << tc << '\t' << clave << "\tL\t" << k << '\t' << fecha
+                            << '\t' << euros(total) << '\t' << titular << "\t"
                             << "28/" << (k < 10 ? "0" : "") << k << "/2025\t" << euros(importe)
                             << '\t' << (k == 1 ? "P" : "") << "\t0\t02\t FRA " << clave
                             << "\tCOBRO\t\t0\t0\t0\r\n";
@@ -290,8 +291,7 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
                     haber = resto < 0;
                     c = resto < 0 ? -resto : resto;
                 }
-                linea(l, codigos[static_cast<std::size_t>(cuenta(azar))], haber, c, "", 0, "",
-                      "0");
+                linea(l, codigos[static_cast<std::size_t>(cuenta(azar))], haber, c, "", 0, "", "0");
             }
         }
         ++g.asientos;

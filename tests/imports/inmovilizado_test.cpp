@@ -46,11 +46,13 @@ class Inmovilizado : public ::testing::Test {
 }  // namespace
 
 TEST_F(Inmovilizado, OperatingAccountsTakeEveryPrefixWithItsNameAndKeepTheirNameOnceImported) {
-    empresa.Ejecutar("INSERT INTO CUENTASMAYOR (IDCUENTASMAYOR_MAY, CODIGO_MAY, NOMBRE_MAY) "
-                     "VALUES (GEN_ID(GENIDCUENTASMAYOR, 1), '7099', 'VENTAS DE PRUEBA')");
-    empresa.Ejecutar("INSERT INTO CUENTASAUXILIARES (IDCUENTASAUXILIARES_CTA, CODIGO_CTA, "
-                     "NOMBRE_CTA) VALUES (GEN_ID(GENIDCUENTASAUXILIARES, 1), '70990001', "
-                     "'VENTAS TIENDA')");
+    empresa.Ejecutar(
+        "INSERT INTO CUENTASMAYOR (IDCUENTASMAYOR_MAY, CODIGO_MAY, NOMBRE_MAY) "
+        "VALUES (GEN_ID(GENIDCUENTASMAYOR, 1), '7099', 'VENTAS DE PRUEBA')");
+    empresa.Ejecutar(
+        "INSERT INTO CUENTASAUXILIARES (IDCUENTASAUXILIARES_CTA, CODIGO_CTA, "
+        "NOMBRE_CTA) VALUES (GEN_ID(GENIDCUENTASAUXILIARES, 1), '70990001', "
+        "'VENTAS TIENDA')");
     // Forty debit and forty credit prefixes, the most a record holds.
     std::vector<std::string> c{"E1", "EXPLOTACION TIENDA"};
     for (int i = 1; i <= 80; ++i)
@@ -94,18 +96,30 @@ TEST_F(Inmovilizado, OperatingAccountsTakeEveryPrefixWithItsNameAndKeepTheirName
 
 TEST_F(Inmovilizado, TablesCardsAndLinesGoInWithTheRowsTheyNameAndImportingAgainAddsNothing) {
     // A table the accounting program keeps (kind 2) is left as it is.
-    empresa.Ejecutar("INSERT INTO TIPOINMOVILIZADO (IDTIPOINMOVILIZADO_TIP, CODIGO_TIP, "
-                     "NOMBRE_TIP, ANYOSMAX_TIP, PORCENTAJEMAX_TIP, TIPOTABLA_TIP) VALUES "
-                     "(GEN_ID(GENIDTIPOINMOVILIZADO, 1), 'OFI', 'OFICIAL', 50, 2, 2)");
+    empresa.Ejecutar(
+        "INSERT INTO TIPOINMOVILIZADO (IDTIPOINMOVILIZADO_TIP, CODIGO_TIP, "
+        "NOMBRE_TIP, ANYOSMAX_TIP, PORCENTAJEMAX_TIP, TIPOTABLA_TIP) VALUES "
+        "(GEN_ID(GENIDTIPOINMOVILIZADO, 1), 'OFI', 'OFICIAL', 50, 2, 2)");
     empresa.Escribir("TABLAMOR.TXT",
                      {"A01\tVEH\tVEHICULOS\t10\t16,6666", "A01\tOFI\tCAMBIADA\t1\t99"});
     empresa.Escribir(
         "INMOVIL.TXT",
         {// Codes with lower case and blanks; an invalid purchase date and a
          // valid date of last depreciation; a table code with no table.
-         ficha({{4, " loc 1"}, {5, "dep a"}, {6, "nue va"}, {14, "91"}, {15, "5551234"},
-                {16, "5554321"}, {20, "S"}, {21, "31/02/2020"}, {22, "30000,1234"},
-                {26, "8"}, {27, ""}, {28, "C"}, {29, "12,3456"}, {31, "31/12/2023"},
+         ficha({{4, " loc 1"},
+                {5, "dep a"},
+                {6, "nue va"},
+                {14, "91"},
+                {15, "5551234"},
+                {16, "5554321"},
+                {20, "S"},
+                {21, "31/02/2020"},
+                {22, "30000,1234"},
+                {26, "8"},
+                {27, ""},
+                {28, "C"},
+                {29, "12,3456"},
+                {31, "31/12/2023"},
                 {42, "TALLER"}}),
          ficha({{1, "AF2"}, {2, "ORDENADOR"}, {6, "VEH"}, {21, "01/03/2022"}, {28, "X"}}),
          ficha({{1, "AF3"}, {2, "SIN NADA"}}),
@@ -161,27 +175,37 @@ TEST_F(Inmovilizado, TablesCardsAndLinesGoInWithTheRowsTheyNameAndImportingAgain
                 "T.IDTIPOINMOVILIZADO_TIP = I.ID_TIPOINMOVILIZADO_INM ORDER BY 1"),
             (Filas{{"AF1", "FURGONETA", "LOC1", "DEPA", "NUEVA", "915551234", "915554321", "1",
                     "31/12/2023", "30000.123", "A", "P", "8", "12.346"},
-                   {"AF2", "ORDENADOR", "<null>", "<null>", "VEH", "", "", "0", "01/03/2022",
-                    "0", "A", "<null>", "10", "16.667"},
+                   {"AF2", "ORDENADOR", "<null>", "<null>", "VEH", "", "", "0", "01/03/2022", "0",
+                    "A", "<null>", "10", "16.667"},
                    {"AF3", "SIN NADA", "<null>", "<null>", "<null>", "", "", "0", "<null>", "0",
                     "A", "<null>", "0", "0"}}));
         // Lines without date fall on 30/12/1899: the second updates the first.
-        EXPECT_EQ(empresa.Filas("SELECT FECHAAMORTIZACION_AMO, VALORNETOAMORTIZADO_AMO, "
-                                "CUOTAAMORTIZADA_AMO, AMORTIZADO_SN_AMO FROM AMORTIZACIONES "
-                                "ORDER BY 1"),
-                  (Filas{{"30/12/1899", "2", "2", "0"}, {"31/12/2023", "3703.704", "3703.704", "1"}}));
+        EXPECT_EQ(
+            empresa.Filas("SELECT FECHAAMORTIZACION_AMO, VALORNETOAMORTIZADO_AMO, "
+                          "CUOTAAMORTIZADA_AMO, AMORTIZADO_SN_AMO FROM AMORTIZACIONES "
+                          "ORDER BY 1"),
+            (Filas{{"30/12/1899", "2", "2", "0"}, {"31/12/2023", "3703.704", "3703.704", "1"}}));
     };
     comprobar();
 
     // Again, with new names in the file: cards keep theirs, nothing new.
     empresa.Escribir("INMOVIL.TXT",
-                     {ficha({{2, "OTRO NOMBRE"}, {4, "LOC1"}, {5, "DEPA"}, {6, "NUEVA"},
-                             {14, "91"}, {15, "5551234"}, {16, "5554321"}, {20, "S"},
-                             {21, "31/12/2023"}, {22, "30000,1234"}, {26, "8"}, {28, "C"},
+                     {ficha({{2, "OTRO NOMBRE"},
+                             {4, "LOC1"},
+                             {5, "DEPA"},
+                             {6, "NUEVA"},
+                             {14, "91"},
+                             {15, "5551234"},
+                             {16, "5554321"},
+                             {20, "S"},
+                             {21, "31/12/2023"},
+                             {22, "30000,1234"},
+                             {26, "8"},
+                             {28, "C"},
                              {29, "12,3456"}}),
                       ficha({{1, "AF2"}, {2, "ORDENADOR"}, {6, "VEH"}, {21, "01/03/2022"}}),
-                      ficha({{1, "AF3"}, {2, "SIN NADA"}}), ficha({{1, "AF4"}, {2, "MALA"},
-                                                               {21, "0l/03/2022"}})});
+                      ficha({{1, "AF3"}, {2, "SIN NADA"}}),
+                      ficha({{1, "AF4"}, {2, "MALA"}, {21, "0l/03/2022"}})});
     importarTodo();
     comprobar();
 }

@@ -26,8 +26,8 @@ std::string unir(const std::vector<std::string>& campos) {
 std::string registroIva(const std::string& serie, const std::string& sr, const std::string& clave,
                         const std::string& cuenta,
                         const std::vector<std::vector<std::string>>& bases) {
-    std::vector<std::string> c{serie, sr,           clave, clave, "A", "F-" + clave,
-                               "15/01/24", "0",     "1",   "1",   "",  cuenta};
+    std::vector<std::string> c{serie,      sr,  clave, clave, "A", "F-" + clave,
+                               "15/01/24", "0", "1",   "1",   "",  cuenta};
     for (std::size_t k = 0; k < 3; ++k) {
         if (k < bases.size())
             c.insert(c.end(), bases[k].begin(), bases[k].end());
@@ -44,8 +44,7 @@ std::string vencimiento(const std::string& clave, const std::string& cuenta,
                         const std::string& importeFactura, const std::string& importe,
                         const std::string& estado, const std::string& tipo = "L") {
     return unir({"0", "C", clave, tipo, numero, "15/01/2024", importeFactura, cuenta, fechaVto,
-                 importe, estado, "0", "02", " FRA " + clave, "COBRO", "572000001", "0", "0",
-                 "0"});
+                 importe, estado, "0", "02", " FRA " + clave, "COBRO", "572000001", "0", "0", "0"});
 }
 
 class Libros : public ::testing::Test {
@@ -114,8 +113,8 @@ TEST_F(Libros, VatRecordsAreTiedToTheirJournalLinesWithTheirBases) {
         {registroIva("0", "R", "1", "430000001", {kBase21}),
          registroIva("0", "R", "2", "430000001", {kBase21, kBase7}),
          // An account that does not exist, and three bases.
-         registroIva("0", "R", "3", "430000099", {kBase21, kBase7, {"", "N", "1", "4", "0,5",
-                                                                    "10", "0,4", "0,05"}}),
+         registroIva("0", "R", "3", "430000099",
+                     {kBase21, kBase7, {"", "N", "1", "4", "0,5", "10", "0,4", "0,05"}}),
          // Its journal line is not in the journal: nothing of it is written,
          // not even its account.
          registroIva("0", "R", "9", "430000077", {kBase21})});
@@ -199,17 +198,16 @@ TEST_F(Libros, BadNumbersRejectTheWholeRecord) {
 }
 
 TEST_F(Libros, DueDatesMakeDocumentsTiedToTheJournalAndImportingAgainDuplicatesNothing) {
-    empresa.Escribir(
-        "XCARTERA.TXT",
-        {// Key 1: three due dates, the first settled; an unknown type "Q".
-         vencimiento("1", "430000001", "1", "15/02/2024", "121", "40,33", "P", "Q"),
-         vencimiento("1", "430000001", "2", "15/03/2024", "121", "40,33", "", "Q"),
-         vencimiento("1", "430000001", "3", "15/04/2024", "121", "40,34", "P"),
-         // Key 2: one due date, empty state.
-         vencimiento("2", "430000001", "1", "15/02/2024", "121", "121", ""),
-         // Key 2 again on another account: another document, and one the
-         // journal does not know.
-         vencimiento("2", "430000002", "1", "  /  /", "50", "50", "")});
+    empresa.Escribir("XCARTERA.TXT",
+                     {// Key 1: three due dates, the first settled; an unknown type "Q".
+                      vencimiento("1", "430000001", "1", "15/02/2024", "121", "40,33", "P", "Q"),
+                      vencimiento("1", "430000001", "2", "15/03/2024", "121", "40,33", "", "Q"),
+                      vencimiento("1", "430000001", "3", "15/04/2024", "121", "40,34", "P"),
+                      // Key 2: one due date, empty state.
+                      vencimiento("2", "430000001", "1", "15/02/2024", "121", "121", ""),
+                      // Key 2 again on another account: another document, and one the
+                      // journal does not know.
+                      vencimiento("2", "430000002", "1", "  /  /", "50", "50", "")});
     auto r = Importar(FicheroLedra7::Cartera);
     EXPECT_EQ(r.Importados, 5) << empresa.LeerLog("XCARTERA.log");
     const char* documentos =
@@ -228,12 +226,11 @@ TEST_F(Libros, DueDatesMakeDocumentsTiedToTheJournalAndImportingAgainDuplicatesN
         "VTOSCARTERA V JOIN CARTERA C ON C.IDCARTERA_CAR = V.ID_CARTERA_VTO JOIN TIPOCARTERA T "
         "ON T.IDTIPOCARTERA_TCAR = V.ID_TIPOCARTERA_VTO ORDER BY C.IDCARTERA_CAR, "
         "V.PAGARENUMERO_VTO";
-    const Filas esperadosVtos{
-        {"1", "1", "15/02/2024", "P", "Q", "COBRO FRA 1", "1"},
-        {"1", "2", "15/03/2024", "I", "Q", "COBRO FRA 1", "0"},
-        {"1", "3", "15/04/2024", "P", "L", "COBRO FRA 1", "0"},
-        {"2", "1", "15/02/2024", "I", "L", "COBRO FRA 2", "1"},
-        {"2", "1", "<null>", "I", "L", "COBRO FRA 2", "0"}};
+    const Filas esperadosVtos{{"1", "1", "15/02/2024", "P", "Q", "COBRO FRA 1", "1"},
+                              {"1", "2", "15/03/2024", "I", "Q", "COBRO FRA 1", "0"},
+                              {"1", "3", "15/04/2024", "P", "L", "COBRO FRA 1", "0"},
+                              {"2", "1", "15/02/2024", "I", "L", "COBRO FRA 2", "1"},
+                              {"2", "1", "<null>", "I", "L", "COBRO FRA 2", "0"}};
     EXPECT_EQ(empresa.Filas(vencimientos), esperadosVtos);
     // The types are created once; the conversion rows know their documents,
     // and the unknown document has a row of its own.
@@ -272,4 +269,52 @@ TEST_F(Libros, ADueDateThatCannotBeReadRejectsItAloneAndItsDocumentStillOpens) {
                             "IIF(C.ID_DIARIO_CAR IS NULL, 0, 1) FROM VTOSCARTERA V JOIN CARTERA C "
                             "ON C.IDCARTERA_CAR = V.ID_CARTERA_VTO"),
               (Filas{{"1", "2", "1"}}));
+}
+
+namespace {
+
+// Stops once the import has looked this many times whether to stop.
+class AvanceQueSeDetiene final : public AvanceProceso {
+  public:
+    explicit AvanceQueSeDetiene(int consultas) : restantes_(consultas) {}
+    void iniciar(const std::string&, int) override {}
+    void paso() override {}
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return --restantes_ < 0; }
+
+  private:
+    mutable int restantes_;
+};
+
+}  // namespace
+
+TEST_F(Libros, AStopInTheMiddleOfADocumentIsCompletedByImportingAgain) {
+    empresa.Escribir("XIVA.TXT", {registroIva("0", "R", "1", "430000001", {kBase21}),
+                                  registroIva("0", "R", "2", "430000001", {kBase21}),
+                                  registroIva("0", "R", "3", "430000001", {kBase21})});
+    empresa.Escribir("XCARTERA.TXT",
+                     {vencimiento("1", "430000001", "1", "15/02/2024", "121", "40", "P"),
+                      vencimiento("1", "430000001", "2", "15/03/2024", "121", "40", ""),
+                      vencimiento("1", "430000001", "3", "15/04/2024", "121", "41", ""),
+                      vencimiento("2", "430000001", "1", "15/02/2024", "121", "121", "")});
+    for (FicheroLedra7 f : {FicheroLedra7::LibroIva, FicheroLedra7::Cartera}) {
+        auto d = empresa.Importacion(ui);
+        AvanceQueSeDetiene avance(2);
+        auto r = d->ImportarFichero(f, avance);
+        EXPECT_TRUE(r.Detenido);
+        EXPECT_EQ(r.Importados, 2);
+    }
+    // What was read before the stop is there: two records, and the first
+    // document with two of its three due dates.
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM LIBROIVA"), 2);
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM VTOSCARTERA"), 2);
+
+    EXPECT_EQ(Importar(FicheroLedra7::LibroIva).Importados, 3);
+    EXPECT_EQ(Importar(FicheroLedra7::Cartera).Importados, 4);
+    EXPECT_EQ(empresa.Filas("SELECT CONTADOR_LIVA, COUNT(*) FROM LIBROIVA GROUP BY 1 ORDER BY 1"),
+              (Filas{{"1", "1"}, {"2", "1"}, {"3", "1"}}));
+    EXPECT_EQ(empresa.Filas("SELECT C.NUMEROVTO_CAR, COUNT(*), SUM(V.IMPORTEVTO_VTO) FROM "
+                            "CARTERA C JOIN VTOSCARTERA V ON V.ID_CARTERA_VTO = C.IDCARTERA_CAR "
+                            "GROUP BY 1 ORDER BY 1"),
+              (Filas{{"1", "3", "121"}, {"2", "1", "121"}}));
 }

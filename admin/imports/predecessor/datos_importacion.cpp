@@ -164,9 +164,9 @@ std::vector<fs::path> TDatosImportacion::ImportacionSelectiva(
 
     // The logs, in the order they are offered.
     static const FicheroLedra7 orden[] = {
-        FicheroLedra7::CtasAux,     FicheroLedra7::CtasMayor,    FicheroLedra7::Conceptos,
+        FicheroLedra7::CtasAux, FicheroLedra7::CtasMayor, FicheroLedra7::Conceptos,
         FicheroLedra7::TiposDiario, FicheroLedra7::TiposCartera, FicheroLedra7::TiposIva,
-        FicheroLedra7::Diario,      FicheroLedra7::LibroIva,     FicheroLedra7::Cartera,
+        FicheroLedra7::Diario, FicheroLedra7::LibroIva, FicheroLedra7::Cartera,
         // The operating-account and fixed-asset logs are offered too: their
         // rejected records are as much the user's business.
         FicheroLedra7::CuentasExplotacion, FicheroLedra7::TablaAmortizacion,

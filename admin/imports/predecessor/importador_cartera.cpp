@@ -34,8 +34,7 @@ constexpr const char* kNombreTipoCreado = "Tipo de Cartera creado en el traspaso
 
 }  // namespace
 
-TImportadorCartera::TImportadorCartera(ContextoImportacion& contexto)
-    : TImportadorDatos(contexto) {
+TImportadorCartera::TImportadorCartera(ContextoImportacion& contexto) : TImportadorDatos(contexto) {
     for (auto [nombre, tipo] : {std::pair{"TIPOCARTERA", 1},
                                 {"CARTERA", 3},
                                 {"CLAVECARTERA", 1},
@@ -89,11 +88,11 @@ void TImportadorCartera::Iniciar() {
         if (auto diario = opcional(docs.value(1u)))
             porDiario_.emplace(*diario, id);
         else if (!docs.value(5u).isNull())
-            sinDiario_.emplace(ClaveDocumento{opcional(docs.value(2u)).value_or(0),
-                                              texto(docs.value(3u)),
-                                              opcional(docs.value(4u)).value_or(0),
-                                              docs.value(5u).asDateTime(), texto(docs.value(6u))},
-                               id);
+            sinDiario_.emplace(
+                ClaveDocumento{opcional(docs.value(2u)).value_or(0), texto(docs.value(3u)),
+                               opcional(docs.value(4u)).value_or(0), docs.value(5u).asDateTime(),
+                               texto(docs.value(6u))},
+                id);
     }
     docs.closeCursor();
 
@@ -141,9 +140,9 @@ std::int64_t TImportadorCartera::TipoCartera(const std::string& codigo) {
             id = buscarTipo_->value(0u).asInt();
     buscarTipo_->closeCursor();
     if (!id) {
-        id = InsertarFila("TIPOCARTERA", "IDTIPOCARTERA_TCAR", "GENIDTIPOCARTERA",
-                          {{"CODIGO_TCAR", db::Value(codigo)},
-                           {"NOMBRE_TCAR", db::Value(kNombreTipoCreado)}});
+        id = InsertarFila(
+            "TIPOCARTERA", "IDTIPOCARTERA_TCAR", "GENIDTIPOCARTERA",
+            {{"CODIGO_TCAR", db::Value(codigo)}, {"NOMBRE_TCAR", db::Value(kNombreTipoCreado)}});
         deshacer_.push_back([this, codigo] { tipos_.erase(codigo); });
     }
     tipos_[codigo] = *id;
@@ -169,8 +168,7 @@ void TImportadorCartera::Concepto(const std::string& codigo, const std::string& 
 }
 
 std::int64_t TImportadorCartera::AbrirDocumento(const ClaveDocumento& clave,
-                                                const std::string& cartera,
-                                                double importeFactura) {
+                                                const std::string& cartera, double importeFactura) {
     const auto& [tipox, tipoCartera, numero, emision, cuenta] = clave;
     Fila fila{{"TIPOX_CAR", entero(tipox)},
               {"CARTERA_CAR", db::Value(cartera)},
@@ -279,8 +277,8 @@ void TImportadorCartera::ImportarRegistro() {
     fechaVto_ = vencimiento ? vencimiento->toString(false) : std::string();
     estado_ = Campo(11).empty() ? "I" : Campo(11);
 
-    const bool abre = !(clave == actual_.clave && actual_.emision == emision &&
-                        Campo(8) == actual_.cuenta);
+    const bool abre =
+        !(clave == actual_.clave && actual_.emision == emision && Campo(8) == actual_.cuenta);
     if (abre) {
         deshacer_.push_back([this, antes = actual_] { actual_ = antes; });
         actual_.clave = clave;
@@ -288,8 +286,8 @@ void TImportadorCartera::ImportarRegistro() {
         actual_.cuenta = Campo(8);
         actual_.id.reset();
         actual_.diario.reset();
-        actual_.id = AbrirDocumento({tipox, Campo(2), clave, emision, Campo(8)}, Campo(2),
-                                    importeFactura);
+        actual_.id =
+            AbrirDocumento({tipox, Campo(2), clave, emision, Campo(8)}, Campo(2), importeFactura);
     }
 
     const std::int64_t tipo = TipoCartera(Campo(4));
@@ -310,11 +308,11 @@ void TImportadorCartera::ImportarRegistro() {
 }
 
 TextosRechazo TImportadorCartera::Rechazo() const {
-    const std::string valores = tipox_ + "/Clase Cartera : " + cartera_ + "/Fecha Emision :" +
-                                emision_ + "/Importe Factura :" + importeFactura_ +
-                                "/Numero de Vtos :" + numeroVto_ + "/Cuenta :" + cuenta_ +
-                                "/Numero Vtos :" + pagare_ + "/Fecha Vto :" + fechaVto_ +
-                                "/Importe Vto :" + importeVto_ + "/Estado Vto :" + estado_;
+    const std::string valores =
+        tipox_ + "/Clase Cartera : " + cartera_ + "/Fecha Emision :" + emision_ +
+        "/Importe Factura :" + importeFactura_ + "/Numero de Vtos :" + numeroVto_ +
+        "/Cuenta :" + cuenta_ + "/Numero Vtos :" + pagare_ + "/Fecha Vto :" + fechaVto_ +
+        "/Importe Vto :" + importeVto_ + "/Estado Vto :" + estado_;
     TextosRechazo t;
     t.Corto = "Cartera. Tipo Cartera: " + valores;
     t.Largo = "Error en el traspaso de la Cartera. Tipo Cartera: " + valores;

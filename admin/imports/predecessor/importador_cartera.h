@@ -58,8 +58,8 @@ class TImportadorCartera final : public TImportadorDatos {
 
     Documento actual_;
     std::map<ClaveDocumento, Conversion> conversion_;
-    std::map<std::int64_t, std::int64_t> porDiario_;      // journal line -> document
-    std::map<ClaveDocumento, std::int64_t> sinDiario_;    // documents without journal line
+    std::map<std::int64_t, std::int64_t> porDiario_;    // journal line -> document
+    std::map<ClaveDocumento, std::int64_t> sinDiario_;  // documents without journal line
     std::map<std::string, std::int64_t> tipos_;
     std::map<std::string, bool> conceptos_;
     // What to undo in the state when the record in hand is rolled back.

@@ -79,9 +79,9 @@ void TImportadorLibroIva::Iniciar() {
         "ORDER BY IDCONVERSIONL7_CON");
     conv.openCursor();
     while (conv.fetch())
-        conversion_.emplace(std::make_tuple(conv.value(0u).asInt(), texto(conv.value(1u)),
-                                            conv.value(2u).asInt()),
-                            conv.value(3u).asInt());
+        conversion_.emplace(
+            std::make_tuple(conv.value(0u).asInt(), texto(conv.value(1u)), conv.value(2u).asInt()),
+            conv.value(3u).asInt());
     conv.closeCursor();
 
     buscarCuenta_ = &Sentencia(
@@ -95,11 +95,10 @@ void TImportadorLibroIva::Iniciar() {
     std::string columnas;
     for (const auto& [libro, datos] : kDatosTitular)
         columnas += std::string(", D.") + datos;
-    datosCuenta_ = &Sentencia(
-        "SELECT C.NOMBRE_CTA, D.NOMBRE_DAT" + columnas +
-        " FROM CUENTASAUXILIARES C LEFT JOIN DATOSAUXILIARES D ON "
-        "(C.IDCUENTASAUXILIARES_CTA = D.ID_CUENTASAUXILIARES_DAT) "
-        "WHERE (C.IDCUENTASAUXILIARES_CTA = :ParIdCuenta)");
+    datosCuenta_ = &Sentencia("SELECT C.NOMBRE_CTA, D.NOMBRE_DAT" + columnas +
+                              " FROM CUENTASAUXILIARES C LEFT JOIN DATOSAUXILIARES D ON "
+                              "(C.IDCUENTASAUXILIARES_CTA = D.ID_CUENTASAUXILIARES_DAT) "
+                              "WHERE (C.IDCUENTASAUXILIARES_CTA = :ParIdCuenta)");
     buscarRegistro_ = &Sentencia(
         "SELECT IDLIBROIVA_LIVA FROM LIBROIVA WHERE (ID_DIARIO_LIVA = :ParIdDiario) "
         "ORDER BY IDLIBROIVA_LIVA");
@@ -172,8 +171,8 @@ const TImportadorLibroIva::Cuenta& TImportadorLibroIva::BuscarCuenta(const std::
     datosCuenta_->openCursor();
     if (datosCuenta_->fetch()) {
         const std::string nombreDatos = texto(datosCuenta_->value(1u));
-        c.datos.emplace_back("NOMBRE_LIVA", nombreDatos.empty() ? datosCuenta_->value(0u)
-                                                                : db::Value(nombreDatos));
+        c.datos.emplace_back(
+            "NOMBRE_LIVA", nombreDatos.empty() ? datosCuenta_->value(0u) : db::Value(nombreDatos));
         unsigned i = 2;
         for (const auto& [libro, datos] : kDatosTitular)
             c.datos.emplace_back(libro, datosCuenta_->value(i++));
@@ -254,18 +253,16 @@ void TImportadorLibroIva::ImportarRegistro() {
     definitivo_ = std::to_string(definitivo);
     serie_ = Campo(5);
     numero_ = Campo(6);
-    const std::optional<db::DateTime> fecha =
-        Campo(7).empty() ? std::nullopt : FechaSiEs(7);
+    const std::optional<db::DateTime> fecha = Campo(7).empty() ? std::nullopt : FechaSiEs(7);
     fecha_ = fecha ? fecha->toString(false) : std::string();
     contrapartida_ = Campo(11);
 
     // The journal line first: without it nothing of the record is written.
     auto linea = conversion_.find(std::make_tuple(Entero(1), Campo(2), clave));
     if (linea == conversion_.end())
-        throw std::runtime_error(
-            "No se encuentra el apunte del diario de este registro (serie " + Campo(1) +
-            ", " + Campo(2) + ", clave " + Campo(3) +
-            "): importe antes el diario de la misma exportación");
+        throw std::runtime_error("No se encuentra el apunte del diario de este registro (serie " +
+                                 Campo(1) + ", " + Campo(2) + ", clave " + Campo(3) +
+                                 "): importe antes el diario de la misma exportación");
     const std::int64_t idDiario = linea->second;
 
     const Cuenta& cuenta = BuscarCuenta(Campo(12));
@@ -356,8 +353,8 @@ void TImportadorLibroIva::ImportarRegistro() {
 TextosRechazo TImportadorLibroIva::Rechazo() const {
     const std::string valores = tipox_ + "/Soportado o Repercutido: " + soporReper_ +
                                 "/Orden definitivo :" + definitivo_ + "/Serie :" + serie_ +
-                                "/Numero :" + numero_ + "/Fecha :" + fecha_ + "/Cuenta :" +
-                                nombreCuenta_ + "/Contrapartida :" + contrapartida_;
+                                "/Numero :" + numero_ + "/Fecha :" + fecha_ +
+                                "/Cuenta :" + nombreCuenta_ + "/Contrapartida :" + contrapartida_;
     TextosRechazo t;
     t.Corto = "Libro del Iva. TipoIva: " + valores;
     t.Largo = "Error en el traspaso del Libro del Iva. TipoIva: " + valores +

@@ -110,8 +110,8 @@ void TImportadorCuentasExplotacion::Iniciar() {
     buscar_ = &Sentencia(
         "SELECT IDCUENTASEXPLOTACION_EXP, CODIGO_EXP FROM CUENTASEXPLOTACION "
         "WHERE CODIGO_EXP = :ParCodigo");
-    borrarPrefijos_ = &Sentencia(
-        "DELETE FROM PREFIJOSEXPLOTACION WHERE (ID_CUENTASEXPLOTACION_PEXP = :ParId)");
+    borrarPrefijos_ =
+        &Sentencia("DELETE FROM PREFIJOSEXPLOTACION WHERE (ID_CUENTASEXPLOTACION_PEXP = :ParId)");
     nombreMayor_ = &Sentencia(
         "SELECT NOMBRE_MAY, CODIGO_MAY FROM CUENTASMAYOR WHERE (CODIGO_MAY = :ParCodigo)");
     nombreAuxiliar_ = &Sentencia(
@@ -138,9 +138,9 @@ std::string TImportadorCuentasExplotacion::NombrePrefijo(const std::string& codi
 void TImportadorCuentasExplotacion::ImportarRegistro() {
     std::optional<std::int64_t> id = BuscarCodigo(*buscar_, Campo(1));
     if (!id)
-        id = InsertarFila("CUENTASEXPLOTACION", "IDCUENTASEXPLOTACION_EXP",
-                          "GENIDCUENTASEXPLOTACION",
-                          {{"CODIGO_EXP", db::Value(Campo(1))}, {"NOMBRE_EXP", db::Value(Campo(2))}});
+        id = InsertarFila(
+            "CUENTASEXPLOTACION", "IDCUENTASEXPLOTACION_EXP", "GENIDCUENTASEXPLOTACION",
+            {{"CODIGO_EXP", db::Value(Campo(1))}, {"NOMBRE_EXP", db::Value(Campo(2))}});
     borrarPrefijos_->setParam("ParId", entero(*id));
     borrarPrefijos_->execute();
     const int ultimo = 2 + kPrefijosDebe + kPrefijosHaber;
@@ -241,18 +241,49 @@ TextosRechazo TImportadorTablaAmortizacion::Rechazo() const {
 
 TImportadorInmovilizado::TImportadorInmovilizado(ContextoImportacion& contexto)
     : TImportadorInmovilizadoBase(contexto) {
-    for (const char* c :
-         {"CODIGO_INM", "NOMBRE_INM", "EMPRESA", "ID_LOCALES_INM", "ID_DEPARTAMENTOS_INM",
-          "ID_TIPOINMOVILIZADO_INM", "CUENTAPROVEEDOR_INM", "NOMBREPROVEEDOR_INM",
-          "DOMICILIO_VIAPUBLICA_INM", "POBLACION_INM", "PROVINCIA_INM", "CODIGOPOSTAL_INM",
-          "NIF_INM", "PREFIJO_INM", "TELEFONO1_INM", "FAX_INM", "FORMAPAGO1", "FORMAPAGO2",
-          "FORMAPAGO3", "BIENUSADO_SN_INM", "FECHACOMPRA_INM", "PRECIOCOMPRA_INM",
-          "VALORRESIDUAL_INM", "TOTALAMORTIZADO_INM", "VALORACTUAL_INM", "ANYOSVIDAUTIL_INM",
-          "PERIODOAMORTIZACION_INM", "TIPOAMORTIZACION_INM", "PORCENTAJEAMORTIZACION_INM",
-          "CUOTAFIJAAMORTIZADA_INM", "FECHAULTIMAAMORTIZACION_INM", "ULTIMACUOTAAMORTIZADA_INM",
-          "FECHABAJA_INM", "IMPORTEBAJA_INM", "MOTIVOBAJA_INM", "CUENTAINMOVILIZADO_INM",
-          "CUENTAAMORTIZACION_INM", "CUENTADOTACION_INM", "OBSERVACIONES1", "OBSERVACIONES2",
-          "OBSERVACIONES3", "DEPARTAMENTO", "LOCAL"})
+    for (const char* c : {"CODIGO_INM",
+                          "NOMBRE_INM",
+                          "EMPRESA",
+                          "ID_LOCALES_INM",
+                          "ID_DEPARTAMENTOS_INM",
+                          "ID_TIPOINMOVILIZADO_INM",
+                          "CUENTAPROVEEDOR_INM",
+                          "NOMBREPROVEEDOR_INM",
+                          "DOMICILIO_VIAPUBLICA_INM",
+                          "POBLACION_INM",
+                          "PROVINCIA_INM",
+                          "CODIGOPOSTAL_INM",
+                          "NIF_INM",
+                          "PREFIJO_INM",
+                          "TELEFONO1_INM",
+                          "FAX_INM",
+                          "FORMAPAGO1",
+                          "FORMAPAGO2",
+                          "FORMAPAGO3",
+                          "BIENUSADO_SN_INM",
+                          "FECHACOMPRA_INM",
+                          "PRECIOCOMPRA_INM",
+                          "VALORRESIDUAL_INM",
+                          "TOTALAMORTIZADO_INM",
+                          "VALORACTUAL_INM",
+                          "ANYOSVIDAUTIL_INM",
+                          "PERIODOAMORTIZACION_INM",
+                          "TIPOAMORTIZACION_INM",
+                          "PORCENTAJEAMORTIZACION_INM",
+                          "CUOTAFIJAAMORTIZADA_INM",
+                          "FECHAULTIMAAMORTIZACION_INM",
+                          "ULTIMACUOTAAMORTIZADA_INM",
+                          "FECHABAJA_INM",
+                          "IMPORTEBAJA_INM",
+                          "MOTIVOBAJA_INM",
+                          "CUENTAINMOVILIZADO_INM",
+                          "CUENTAAMORTIZACION_INM",
+                          "CUENTADOTACION_INM",
+                          "OBSERVACIONES1",
+                          "OBSERVACIONES2",
+                          "OBSERVACIONES3",
+                          "DEPARTAMENTO",
+                          "LOCAL"})
         AgregarCampo(c, 3, true);
 }
 
@@ -287,8 +318,8 @@ void TImportadorInmovilizado::ImportarRegistro() {
             idLocal = InsertarFila(
                 "LOCALES", "IDLOCALES_LOC", "GENIDLOCALES",
                 {{"CODIGO_LOC", db::Value(local)},
-                 {"NOMBRE_LOC", db::Value(Campo(43).empty()
-                                              ? "LOCAL CREADO EN LA IMPORTACIÓN (" + local + ")"
+                 {"NOMBRE_LOC",
+                  db::Value(Campo(43).empty() ? "LOCAL CREADO EN LA IMPORTACIÓN (" + local + ")"
                                               : Campo(43))}});
     }
     if (!departamento.empty()) {
