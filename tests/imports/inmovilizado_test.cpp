@@ -2,6 +2,10 @@
 // with the rows they create, depreciation lines, and importing again.
 #include <gtest/gtest.h>
 
+// GCC 12 takes the text alternative of an answer built from a bool for
+// uninitialised (a false positive of its variant analysis).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "admin/imports/predecessor/importadores_inmovilizado.h"
 #include "ayudas_importacion.h"
 #include "components/avance_proceso.h"
@@ -208,4 +212,29 @@ TEST_F(Inmovilizado, TablesCardsAndLinesGoInWithTheRowsTheyNameAndImportingAgain
                       ficha({{1, "AF4"}, {2, "MALA"}, {21, "0l/03/2022"}})});
     importarTodo();
     comprobar();
+}
+
+TEST_F(Inmovilizado, TheSelectiveImportRunsTheFourFilesInOrderAndOffersTheirLogs) {
+    // Lines before their cards in the file order would be rejected: the
+    // import order puts the cards first.
+    empresa.Escribir("LINMOVIL.TXT", {"AF1\t31/12/2023\t10\tL\t10\t10\tA\tS",
+                                      "AF7\t31/12/2023\t10\tL\t10\t10\tA\tS"});
+    empresa.Escribir("INMOVIL.TXT", {ficha({{6, "VEH"}})});
+    empresa.Escribir("TABLAMOR.TXT", {"A01\tVEH\tVEHICULOS\t10\t16"});
+    empresa.Escribir("XEXPLOTA.TXT", {"E1\tTIENDA\t70"});
+    ui.responder(true);
+    auto d = empresa.Importacion(ui);
+    d->PreguntarRechazos = false;
+    AvanceNulo avance;
+    auto logs = d->ImportacionSelectiva(
+        {FicheroLedra7::CuentasExplotacion, FicheroLedra7::TablaAmortizacion,
+         FicheroLedra7::Inmovilizado, FicheroLedra7::LineasInmovilizado},
+        avance);
+    EXPECT_EQ(logs, std::vector<std::filesystem::path>{empresa.enlace / "LINMOVIL.log"});
+    EXPECT_EQ(empresa.Filas("SELECT I.CODIGO_INM, T.NOMBRE_TIP, A.CUOTAAMORTIZADA_AMO FROM "
+                            "AMORTIZACIONES A JOIN INMOVILIZADO I ON I.IDINMOVILIZADO_INM = "
+                            "A.ID_INMOVILIZADO_AMO JOIN TIPOINMOVILIZADO T ON "
+                            "T.IDTIPOINMOVILIZADO_TIP = I.ID_TIPOINMOVILIZADO_INM"),
+              (Filas{{"AF1", "VEHICULOS", "10"}}));
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM PREFIJOSEXPLOTACION"), 1);
 }
