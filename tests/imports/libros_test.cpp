@@ -179,6 +179,15 @@ TEST_F(Libros, VatRecordsAreTiedToTheirJournalLinesWithTheirBases) {
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM TABLAIVA"), 3);
 }
 
+TEST_F(Libros, TheFirstTypeOfAKindIsCode01AndTheNextFollowsIt) {
+    empresa.Ejecutar("DELETE FROM TABLAIVA");
+    empresa.Escribir("XIVA.TXT", {registroIva("0", "R", "1", "430000001", {kBase7}),
+                                  registroIva("0", "R", "2", "430000001", {kBase21})});
+    EXPECT_EQ(Importar(FicheroLedra7::LibroIva).Importados, 2);
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_IVA, PORCENTAJEIVA_IVA FROM TABLAIVA ORDER BY 1"),
+              (Filas{{"01", "7"}, {"2", "21"}}));
+}
+
 TEST_F(Libros, BadNumbersRejectTheWholeRecord) {
     // An empty taxable base in the second base, after the first base created
     // a type and the record its account.
