@@ -136,6 +136,14 @@ std::vector<std::vector<std::string>> Huella(const EmpresaPrueba& e) {
              "NUMASIENTOREORDENADO_DIA || '/' || LINEA_DIA) FROM DIARIO",
              "SELECT COUNT(*), COUNT(DISTINCT IDDIARIO_CON) FROM CONVERSIONL7",
              "SELECT NUMAPUNTE0_EMP, NUMAPUNTE1_EMP FROM EMPRESAS",
+             "SELECT COUNT(*), SUM(SUMBASEIMPONIBLE_LIVA), SUM(SUMIMPORTEIVA_LIVA), "
+             "SUM(CONTADOR_LIVA), COUNT(DISTINCT ID_DIARIO_LIVA) FROM LIBROIVA",
+             "SELECT COUNT(*), SUM(BASEIMPONIBLE_BIVA), SUM(LINEA_BIVA), SUM(ID_TABLAIVA_BIVA) "
+             "FROM BASESLIBROIVA",
+             "SELECT COUNT(*), SUM(IMPORTEFACTURA_CAR), COUNT(DISTINCT ID_DIARIO_CAR) FROM CARTERA",
+             "SELECT COUNT(*), SUM(IMPORTEVTO_VTO), COUNT(DISTINCT ID_CARTERA_VTO) FROM "
+             "VTOSCARTERA",
+             "SELECT NUMHOJA0_S_EMP, NUMHOJA1_S_EMP, NUMHOJA0_R_EMP, NUMHOJA1_R_EMP FROM EMPRESAS",
          })
         for (auto& f : e.Filas(sql))
             h.push_back(f);
@@ -181,10 +189,20 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
              {"IVA 21\tR\t21\t5,2\t477\t477001\t1\tS", "IVA 21\tS\t21\t0\t472\t\t1\tS"});
 
     std::ofstream diario(enlace / "XDIARIO.TXT", std::ios::binary);
+    std::ofstream iva(enlace / "XIVA.TXT", std::ios::binary);
+    std::ofstream cartera(enlace / "XCARTERA.TXT", std::ios::binary);
     std::uniform_int_distribution<int> cuenta(0, cuentas - 1);
     std::uniform_int_distribution<int> centimos(1, 500000);
     std::uniform_int_distribution<int> lineasAsiento(2, 5);
+    std::uniform_int_distribution<int> plazos(1, 3);
+    auto euros = [](long long c) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%lld,%02lld", c < 0 ? "-" : "", std::llabs(c) / 100,
+                      std::llabs(c) % 100);
+        return std::string(b);
+    };
     int numero[2] = {0, 0};
+    int claves[2][2] = {{0, 0}, {0, 0}};  // series, kind (S, R)
     for (int a = 0; a < asientos; ++a) {
         const int serie = a % 10 == 9 ? 1 : 0;
         const int n = ++numero[serie];
@@ -192,32 +210,89 @@ ExportacionGenerada GenerarExportacion(const fs::path& enlace, int cuentas, int 
         char fecha[32];
         std::snprintf(fecha, sizeof fecha, "%02d/%02d/2024", 1 + (dia - 1) % 28,
                       1 + (dia - 1) / 30);
-        const int total = lineasAsiento(azar);
-        long long resto = 0;
-        for (int l = 1; l <= total; ++l) {
-            long long c;
-            bool haber;
-            if (l < total) {
-                c = centimos(azar);
-                haber = l % 2 == 0;
-                resto += haber ? c : -c;
-            } else {
-                // The last line balances the entry.
-                haber = resto < 0;
-                c = resto < 0 ? -resto : resto;
-                if (c == 0)
-                    c = 0;
-            }
-            const std::string& cta = codigos[static_cast<std::size_t>(cuenta(azar))];
-            char importe[32];
-            std::snprintf(importe, sizeof importe, "%lld,%02lld", c / 100, c % 100);
+        auto linea = [&](int l, const std::string& cta, bool haber, long long c,
+                         const std::string& sr, int v, const std::string& tc,
+                         const std::string& cc) {
             auto& s = g.saldos[cta];
             (haber ? s.second : s.first) += static_cast<double>(c) / 100.0;
             diario << serie << '\t' << n << '\t' << l << '\t' << fecha << '\t' << cta << '\t'
                    << (a % 7 == 0 ? "2" : "1") << "\t\t0" << (1 + a % 4) << "\tAsiento " << n
-                   << "\t\tD" << a << '\t' << (haber ? "H" : "D") << '\t' << importe
-                   << "\t0\t\t0\t\t0\r\n";
+                   << "\t\tD" << a << '\t' << (haber ? "H" : "D") << '\t' << euros(c) << "\t0\t"
+                   << sr << '\t' << v << '\t' << tc << '\t' << cc << "\r\n";
             ++g.lineasDiario;
+        };
+        if (a % 3 == 0) {
+            // An invoice: the holder's line carries the VAT record and, for
+            // most, the portfolio document; one or two bases.
+            const bool venta = (a / 3 + a / 30) % 2 == 0;
+            const std::string sr = venta ? "R" : "S";
+            // Input VAT keys apart from output ones, so that two documents
+            // never share a key.
+            const int clave = ++claves[serie][venta ? 1 : 0] + (venta ? 0 : 20000);
+            const std::string titular = codigos[static_cast<std::size_t>(cuenta(azar))];
+            const std::string contra = codigos[static_cast<std::size_t>(cuenta(azar))];
+            const int nBases = a % 4 == 0 ? 2 : 1;
+            long long base[2] = {centimos(azar), nBases == 2 ? centimos(azar) : 0};
+            long long cuota[2] = {(base[0] * 21 + 50) / 100, (base[1] * 10 + 50) / 100};
+            const long long total = base[0] + base[1] + cuota[0] + cuota[1];
+            const bool enCartera = a % 9 != 6;
+            const std::string cc = enCartera ? std::to_string(clave) : "999999";
+            const std::string tc = enCartera ? (venta ? "C" : "P") : "";
+            linea(1, titular, !venta, total, sr, clave, tc, cc);
+            linea(2, contra, venta, base[0] + base[1], "", clave, "", "0");
+            linea(3, codigos[0], venta, cuota[0] + cuota[1], "", clave, "", "0");
+
+            auto& f = g.facturas[std::to_string(serie) + "/" + sr + "/" + std::to_string(clave)];
+            f.serie = serie;
+            f.tipo = sr;
+            f.asiento = n;
+            f.bases = static_cast<double>(base[0] + base[1]) / 100.0;
+            f.cuotas = static_cast<double>(cuota[0] + cuota[1]) / 100.0;
+            g.contadores[std::to_string(serie) + "/" + sr] = clave;
+            iva << serie << '\t' << sr << '\t' << clave << '\t' << clave << "\tA\t" << clave << '\t'
+                << fecha << "\t0\t0\t1\t\t" << titular;
+            for (int k = 0; k < 3; ++k) {
+                if (k < nBases)
+                    iva << '\t' << 1 << "\tN\t1\t" << (k == 0 ? "21" : "10") << "\t0\t"
+                        << euros(base[k]) << '\t' << euros(cuota[k]) << "\t0";
+                else
+                    iva << "\t\t\t\t0\t0\t0\t0\t0";
+            }
+            iva << "\t0\r\n";
+
+            if (enCartera) {
+                g.documentos[std::to_string(serie) + "/" + tc + "/" + std::to_string(clave) + "/" +
+                             titular] = static_cast<double>(total) / 100.0;
+                const int p = plazos(azar);
+                long long resto = total;
+                for (int k = 1; k <= p; ++k) {
+                    const long long importe = k < p ? total / p : resto;
+                    resto -= importe;
+                    cartera << serie << '\t' << tc << '\t' << clave << "\tL\t" << k << '\t' << fecha
+                            << '\t' << euros(total) << '\t' << titular << "\t"
+                            << "28/" << (k < 10 ? "0" : "") << k << "/2025\t" << euros(importe)
+                            << '\t' << (k == 1 ? "P" : "") << "\t0\t02\t FRA " << clave
+                            << "\tCOBRO\t\t0\t0\t0\r\n";
+                    ++g.vencimientos;
+                }
+            }
+        } else {
+            const int total = lineasAsiento(azar);
+            long long resto = 0;
+            for (int l = 1; l <= total; ++l) {
+                long long c;
+                bool haber;
+                if (l < total) {
+                    c = centimos(azar);
+                    haber = l % 2 == 0;
+                    resto += haber ? c : -c;
+                } else {
+                    // The last line balances the entry.
+                    haber = resto < 0;
+                    c = resto < 0 ? -resto : resto;
+                }
+                linea(l, codigos[static_cast<std::size_t>(cuenta(azar))], haber, c, "", 0, "", "0");
+            }
         }
         ++g.asientos;
     }

@@ -74,13 +74,29 @@ namespace ledra::test {
 
 // A consistent export of a small company written into a link folder:
 // ledger and auxiliary accounts, concepts, journal and portfolio types, VAT
-// types, and a journal of balanced entries in series 0 and 1 (in file
-// order, dates rising). The debit and credit of every account, as the
-// files give them, come back to check the import against.
+// types, a journal of balanced entries in series 0 and 1 (in file order,
+// dates rising), and the VAT book and portfolio of its invoice entries
+// (every third entry). The debit and credit of every account, as the files
+// give them, and what each VAT record and portfolio document holds come
+// back to check the import against.
 struct ExportacionGenerada {
     std::map<std::string, std::pair<double, double>> saldos;  // account -> debit, credit
     int lineasDiario = 0;
     int asientos = 0;
+    struct Factura {
+        int serie = 0;
+        std::string tipo;  // "S" or "R"
+        int asiento = 0;   // the predecessor's entry number
+        double bases = 0, cuotas = 0;
+    };
+    // By series, kind and key, as "0/R/12".
+    std::map<std::string, Factura> facturas;
+    // Issue amount of each portfolio document, by series, kind, key and
+    // account, as "0/C/12/430000001".
+    std::map<std::string, double> documentos;
+    int vencimientos = 0;
+    // The highest key of each series and kind, as "0/R".
+    std::map<std::string, int> contadores;
 };
 ExportacionGenerada GenerarExportacion(const std::filesystem::path& enlace, int cuentas,
                                        int asientos, unsigned semilla);

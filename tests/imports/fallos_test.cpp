@@ -102,6 +102,43 @@ TEST(TotalImport, ARealisticExportBalancesAndImportingItAgainChangesNothing) {
     }
     EXPECT_EQ(comparadas, static_cast<int>(g.saldos.size()));
 
+    // Every VAT record is tied to a journal line of its own entry, and its
+    // bases and quotas add up to what the file says.
+    auto libros = e.Filas(
+        "SELECT L.TIPOX_LIVA || '/' || L.SOPOR_REPER_LIVA || '/' || L.CONTADOR_LIVA, "
+        "D.TIPOX_DIA, D.NUMASIENTOREORDENADO_DIA, L.SUMBASEIMPONIBLE_LIVA, L.SUMIMPORTEIVA_LIVA "
+        "FROM LIBROIVA L LEFT JOIN DIARIO D ON D.IDDIARIO_DIA = L.ID_DIARIO_LIVA");
+    EXPECT_EQ(libros.size(), g.facturas.size());
+    for (const auto& f : libros) {
+        auto it = g.facturas.find(f[0]);
+        ASSERT_NE(it, g.facturas.end()) << f[0];
+        EXPECT_EQ(f[1], std::to_string(it->second.serie)) << f[0];
+        EXPECT_EQ(f[2], std::to_string(it->second.asiento)) << f[0];
+        EXPECT_NEAR(std::stod(f[3]), it->second.bases, 0.005) << f[0];
+        EXPECT_NEAR(std::stod(f[4]), it->second.cuotas, 0.005) << f[0];
+    }
+    // Every portfolio document is tied to its holder's journal line, and
+    // its due dates add up to its amount.
+    auto documentos = e.Filas(
+        "SELECT C.TIPOX_CAR || '/' || C.CARTERA_CAR || '/' || C.NUMEROVTO_CAR || '/' || "
+        "C.CUENTA_CAR, C.IMPORTEFACTURA_CAR, (SELECT SUM(V.IMPORTEVTO_VTO) FROM VTOSCARTERA V "
+        "WHERE V.ID_CARTERA_VTO = C.IDCARTERA_CAR), D.CUENTA_DIA FROM CARTERA C LEFT JOIN "
+        "DIARIO D ON D.IDDIARIO_DIA = C.ID_DIARIO_CAR");
+    EXPECT_EQ(documentos.size(), g.documentos.size());
+    for (const auto& f : documentos) {
+        auto it = g.documentos.find(f[0]);
+        ASSERT_NE(it, g.documentos.end()) << f[0];
+        EXPECT_NEAR(std::stod(f[1]), it->second, 0.005) << f[0];
+        EXPECT_NEAR(std::stod(f[2]), it->second, 0.005) << f[0];
+        EXPECT_EQ(f[0].substr(f[0].rfind('/') + 1), f[3]) << f[0];
+    }
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM VTOSCARTERA"), g.vencimientos);
+    // The VAT-book counters are the highest key of each series and kind.
+    EXPECT_EQ(e.Filas("SELECT NUMHOJA0_S_EMP, NUMHOJA1_S_EMP, NUMHOJA0_R_EMP, NUMHOJA1_R_EMP "
+                      "FROM EMPRESAS"),
+              (Filas{{std::to_string(g.contadores["0/S"]), std::to_string(g.contadores["1/S"]),
+                      std::to_string(g.contadores["0/R"]), std::to_string(g.contadores["1/R"])}}));
+
     // Every rejected record is in the run's log, with its texts, file and
     // line; the question to see it comes after the run.
     std::string log = e.LeerLog("ErroresTotal.log");

@@ -54,13 +54,14 @@ TEST(VentanaTraspasos, TheSelectiveImportRunsFromTheWindowAndOffersItsLogs) {
     f.show();
     QApplication::processEvents();
 
-    // "Importar Todas" switches the boxes off; files without importer stay
-    // off whatever it says.
+    // "Importar Todas" switches the boxes off; every file has its importer,
+    // so all come back on.
     f.CheckImportarTodas()->setChecked(true);
     EXPECT_FALSE(f.Casilla(FicheroLedra7::Diario)->isEnabled());
     f.CheckImportarTodas()->setChecked(false);
     EXPECT_TRUE(f.Casilla(FicheroLedra7::Diario)->isEnabled());
-    EXPECT_FALSE(f.Casilla(FicheroLedra7::Inmovilizado)->isEnabled());
+    for (const DescripcionFichero& c : FicherosLedra7())
+        EXPECT_TRUE(f.Casilla(c.fichero)->isEnabled()) << c.nombre;
     EXPECT_EQ(f.LabelBaseDatos()->text().toStdString(), e.bd);
     capturar(f, "traspasos_antes.png");
 

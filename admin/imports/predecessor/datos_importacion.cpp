@@ -4,7 +4,10 @@
 #include <cctype>
 
 #include "admin/data/conexion_contabilidad.h"
+#include "admin/imports/predecessor/importador_cartera.h"
 #include "admin/imports/predecessor/importador_diario.h"
+#include "admin/imports/predecessor/importador_libro_iva.h"
+#include "admin/imports/predecessor/importadores_inmovilizado.h"
 #include "admin/imports/predecessor/importadores_maestros.h"
 #include "admin/imports/registro_errores.h"
 #include "components/avance_proceso.h"
@@ -41,6 +44,12 @@ TDatosImportacion::TDatosImportacion(Credenciales credenciales, Interaccion& ui)
     Registrar(FicheroLedra7::TiposCartera, fabrica<TImportadorTiposCartera>());
     Registrar(FicheroLedra7::TiposIva, fabrica<TImportadorTiposIva>());
     Registrar(FicheroLedra7::Diario, fabrica<TImportadorDiario>());
+    Registrar(FicheroLedra7::LibroIva, fabrica<TImportadorLibroIva>());
+    Registrar(FicheroLedra7::Cartera, fabrica<TImportadorCartera>());
+    Registrar(FicheroLedra7::CuentasExplotacion, fabrica<TImportadorCuentasExplotacion>());
+    Registrar(FicheroLedra7::TablaAmortizacion, fabrica<TImportadorTablaAmortizacion>());
+    Registrar(FicheroLedra7::Inmovilizado, fabrica<TImportadorInmovilizado>());
+    Registrar(FicheroLedra7::LineasInmovilizado, fabrica<TImportadorLineasInmovilizado>());
 }
 
 void TDatosImportacion::Registrar(FicheroLedra7 fichero, FabricaImportador f) {
@@ -155,9 +164,13 @@ std::vector<fs::path> TDatosImportacion::ImportacionSelectiva(
 
     // The logs, in the order they are offered.
     static const FicheroLedra7 orden[] = {
-        FicheroLedra7::CtasAux,     FicheroLedra7::CtasMayor,    FicheroLedra7::Conceptos,
+        FicheroLedra7::CtasAux, FicheroLedra7::CtasMayor, FicheroLedra7::Conceptos,
         FicheroLedra7::TiposDiario, FicheroLedra7::TiposCartera, FicheroLedra7::TiposIva,
-        FicheroLedra7::Diario,      FicheroLedra7::LibroIva,     FicheroLedra7::Cartera};
+        FicheroLedra7::Diario, FicheroLedra7::LibroIva, FicheroLedra7::Cartera,
+        // The operating-account and fixed-asset logs are offered too: their
+        // rejected records are as much the user's business.
+        FicheroLedra7::CuentasExplotacion, FicheroLedra7::TablaAmortizacion,
+        FicheroLedra7::Inmovilizado, FicheroLedra7::LineasInmovilizado};
     std::vector<fs::path> logs;
     for (FicheroLedra7 f : orden) {
         fs::path log = FicheroEnlace(Descripcion(f).log);

@@ -37,9 +37,8 @@ class TDatosImportacion {
     // False: rejected records only go to the logs (no dialog).
     bool PreguntarRechazos = true;
 
-    // The importer of a file. The master data and the journal are
-    // registered here; the importers of the other files register
-    // themselves as they are added.
+    // The importer of a file. Those of the thirteen files are registered
+    // here; another can be put in their place.
     void Registrar(FicheroLedra7 fichero, FabricaImportador fabrica);
     bool Disponible(FicheroLedra7 fichero) const { return fabricas_.count(fichero) > 0; }
 
@@ -73,6 +72,24 @@ class TDatosImportacion {
     }
     ResultadoFichero ImportarDiario(AvanceProceso& a) {
         return ImportarFichero(FicheroLedra7::Diario, a);
+    }
+    ResultadoFichero ImportarLibroIva(AvanceProceso& a) {
+        return ImportarFichero(FicheroLedra7::LibroIva, a);
+    }
+    ResultadoFichero ImportarCartera(AvanceProceso& a) {
+        return ImportarFichero(FicheroLedra7::Cartera, a);
+    }
+    ResultadoFichero ImportarCuentasExplotacion(AvanceProceso& a) {
+        return ImportarFichero(FicheroLedra7::CuentasExplotacion, a);
+    }
+    ResultadoFichero ImportarTablaAmortizacion(AvanceProceso& a) {
+        return ImportarFichero(FicheroLedra7::TablaAmortizacion, a);
+    }
+    ResultadoFichero ImportarInmovilizado(AvanceProceso& a) {
+        return ImportarFichero(FicheroLedra7::Inmovilizado, a);
+    }
+    ResultadoFichero ImportacionLineasInmovilizado(AvanceProceso& a) {
+        return ImportarFichero(FicheroLedra7::LineasInmovilizado, a);
     }
 
     // PRRECALCULARSALDOSCTAS on a connection of its own, committed.
