@@ -7,8 +7,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTableWidget>
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -89,6 +92,8 @@ class ParadaTras : public AvanceProceso {
 class CopiarDatos : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (std::getenv("LEDRA_COPIA_HIJO"))
+            return;  // the killed child of a test works on its parent's files
         fs::copy_file(DemoEntregada() / "Datos" / "0001" / "2023.FDB", origen);
         fs::copy_file(DemoEntregada() / "Datos" / "0002" / "2024.FDB", destino);
     }
@@ -474,6 +479,57 @@ TEST_F(CopiarDatos, AStopKeepsTheWholeRecordsDoneAndCommitsThem) {
                       "SELECT CODIGO_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY STARTING "
                       "WITH \"99\" ORDER BY CODIGO_MAY"),
               "991|\n992|\n");
+}
+
+// The process killed in the middle of a kind: the records it wrote were
+// never committed, so the destination is as it was and opens normally.
+TEST_F(CopiarDatos, AProcessKilledInTheMiddleOfAKindLeavesTheDestinationAsItWas) {
+    if (const char* hijo = std::getenv("LEDRA_COPIA_HIJO")) {
+        // The child: copies until the third record begins, then dies.
+        class Muerte : public AvanceProceso {
+          public:
+            void iniciar(const std::string&, int) override {}
+            void paso() override {}
+            void texto(const std::string&) override {
+                if (++n_ == 3)
+                    std::raise(SIGKILL);
+            }
+            bool cancelado() const override { return false; }
+
+          private:
+            int n_ = 0;
+        } muerte;
+        const std::string base = hijo;
+        origen = base + "/ORIGEN.FDB";
+        destino = base + "/DESTINO.FDB";
+        InteraccionGuion ui;
+        TDatosCopiar d(ui);
+        copiar(d, kCuentasMayor, {"991", "992", "993", "994", "995"}, &muerte);
+        ADD_FAILURE() << "the child was not killed";
+        return;
+    }
+    std::vector<std::string> nuevas;
+    for (int i = 1; i <= 5; ++i)
+        nuevas.push_back("INSERT INTO CUENTASMAYOR (CODIGO_MAY, NOMBRE_MAY) VALUES (\"99" +
+                         std::to_string(i) + "\", \"Muerte " + std::to_string(i) + "\")");
+    sql(origen, nuevas);
+    const std::string antes = volcado(destino, "SELECT * FROM CUENTASMAYOR ORDER BY 1, 2");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LEDRA_COPIA_HIJO", QString::fromStdString(dir.path().string()));
+    p.setProcessEnvironment(env);
+    p.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=CopiarDatos.AProcessKilledInTheMiddleOfAKindLeavesTheDestinationAsItWas"});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAll().toStdString();
+    EXPECT_EQ(volcado(destino, "SELECT * FROM CUENTASMAYOR ORDER BY 1, 2"), antes);
+    // The destination takes the copy again afterwards.
+    InteraccionGuion ui;
+    ui.setEstricto(true);
+    TDatosCopiar d(ui);
+    copiar(d, kCuentasMayor, {"991", "992", "993", "994", "995"});
+    EXPECT_EQ(d.numeroregistros, 5);
 }
 
 TEST_F(CopiarDatos, ASourceThatCannotBeUsedIsRefusedBeforeAnyKindIsOffered) {
