@@ -13,6 +13,7 @@
 #include "admin/data/alta.h"
 #include "admin/data/datos.h"
 #include "admin/users/accesos_usuarios.h"
+#include "admin/users/datos_usuarios.h"
 #include "components/interaccion.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +158,9 @@ int CrearEmpresa(TDatos& datos, TAccesosUsuarios& accesos, const PeticionEmpresa
     lj.setParam("ParIdEmpresa", idEmpresa);
     lj.open();
     try {
+        // The accounting database's own id of SYSDBA is the creator of its
+        // company record.
+        accesos.Usuarios().UsuarioSYSDBA(lj.fieldByName("RUTA").asString());
         accesos.GenerarAccesoAUsuarios(!p.Enlazar);
     } catch (const std::exception& err) {
         datos.interaccion().AvisoError(

@@ -256,7 +256,8 @@ TPanelEmpresas::~TPanelEmpresas() = default;
 
 void TPanelEmpresas::Insertar() {
     if (crearEmpresa_)
-        logica_.DespuesDeCrearEmpresa(crearEmpresa_(), [this] { kvBotonConsolidarClick(); }, {});
+        logica_.DespuesDeCrearEmpresa(
+            crearEmpresa_(), [this] { kvBotonConsolidarClick(); }, traspasar_);
 }
 
 void TPanelEmpresas::Modificar() {

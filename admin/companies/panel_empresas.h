@@ -53,6 +53,9 @@ class TPanelEmpresas : public PanelTrabajo {
     void setRegistro(const Registro* registro) { registro_ = registro; }
     // What converts a new year 2008 to the 2007 chart (the main window's).
     void setConversionNIC(ConversionNIC convertir) { convertirNIC_ = std::move(convertir); }
+    // "Traspaso entre Empresas o Ejercicios" (the main window's), also
+    // offered after a new company is created.
+    void setTraspasar(std::function<void()> traspasar) { traspasar_ = std::move(traspasar); }
     // "Crear Ejercicio": the next year of the current company.
     void kvBotonCrearEjercicioClick();
     void kvBotonEnlazarEjercicioClick();
@@ -88,6 +91,7 @@ class TPanelEmpresas : public PanelTrabajo {
     ConversionNIC convertirNIC_;
     TLogicaEmpresas logica_;
     std::function<int()> crearEmpresa_;
+    std::function<void()> traspasar_;
     std::unique_ptr<FuenteDatos> fuenteEmpresas_, fuenteEjercicios_;
     // The control being typed in writes its field (a click on a button may
     // not take the focus from it first).

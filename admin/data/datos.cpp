@@ -4,6 +4,7 @@
 
 #include "admin/data/alta.h"
 #include "admin/data/error_base_datos.h"
+#include "admin/data/ubicaciones.h"
 #include "admin/data/ubicaciones_windows.h"
 #include "components/interaccion.h"
 
@@ -188,7 +189,10 @@ void TDatos::AbrirBDGDocumental() {
     if (ruta.empty())
         return;
     try {
-        auto servidor = RutaServidorGestionDocumental(ruta);
+        // A location already in server form (host:/path) is used as it is;
+        // a network name of an installation moved from Windows is converted.
+        auto servidor = EsFormaServidor(ruta) ? std::optional<std::string>(ruta)
+                                              : RutaServidorGestionDocumental(ruta);
         if (!servidor)
             return;
         BDGDocumental.close();

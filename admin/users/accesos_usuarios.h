@@ -25,6 +25,7 @@ class TAccesosUsuarios {
   public:
     explicit TAccesosUsuarios(TDatosUsuarios& usuarios);
     ~TAccesosUsuarios();
+    TDatosUsuarios& Usuarios() { return usuarios_; }
 
     // Replaces every menu row of the user, company and year by the full set
     // of the menu tree, with access and full control; committed.

@@ -66,6 +66,13 @@ TEST_F(CrearEmpresas, ANewCompanyGetsTheTemplateAsItsActiveFirstYearAndItsUsers)
     EXPECT_EQ(valor("SELECT COUNT(*) FROM USUARIOSACCESO WHERE ID_EJERCICIO_USUA = " + j), "3");
     // The template's chart is there, and the database opens.
     EXPECT_GT(filas(fichero, "SELECT COUNT(*) FROM CUENTASMAYOR"), 0);
+    // Its company record names the database's own SYSDBA as its creator.
+    EXPECT_GT(filas(fichero, "SELECT COUNT(*) FROM EMPRESAS"), 0);
+    EXPECT_EQ(filas(fichero,
+                    "SELECT COUNT(*) FROM EMPRESAS WHERE ID_USUARIOALTA_EMP IS "
+                    "DISTINCT FROM (SELECT IDUSUARIOS_USU FROM USUARIOS WHERE "
+                    "USUARIO_USU = 'SYSDBA')"),
+              0);
     for (const auto& f : fs::directory_iterator(dir.path()))
         EXPECT_EQ(f.path().string().find(".creando-"), std::string::npos) << f.path();
     EXPECT_EQ(datos->tEmpresas.fieldByName("IDEMPRESAS").asInteger(), id);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,8 +17,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
+#include "admin/companies/form_configuracion.h"
 #include "admin/companies/panel_empresas.h"
+#include "admin/copies/form_copiar_datos.h"
 #include "admin/data/datos.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
@@ -44,8 +48,15 @@ namespace {
 class EtiquetaMenu : public QLabel {
   public:
     using QLabel::QLabel;
+    // What a click on the enabled label does.
+    std::function<void()> alPulsar;
 
   protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QLabel::mouseReleaseEvent(e);
+        if (isEnabled() && alPulsar)
+            alPulsar();
+    }
     void enterEvent(QEnterEvent* e) override {
         setStyleSheet("color: maroon; padding: 4px 10px;");
         QLabel::enterEvent(e);
@@ -158,8 +169,10 @@ QWidget* TFormPrincipal::crearMenu() {
     auto* empresas = botonMenu("  Empresas", "BotonEmpresas", menu);
     auto* usuarios = botonMenu(" Usuarios", "BotonUsuarios", menu);
     botonGestionDocumental_ = botonMenu("  G. Documental", "BotonGestionDocumental", menu);
-    botonGestionDocumental_->setEnabled(false);
-    botonGestionDocumental_->setToolTip("Disponible cuando se configure la gestión documental");
+    connect(botonGestionDocumental_, &QPushButton::clicked, this, [this] {
+        BotonGestionDocumentalClick(datos_, this);
+        panelEmpresas_->Logica().CambioEmpresa();
+    });
     auto* cerrar = botonMenu("   Cerrar", "BotonCerrar", menu);
     connect(empresas, &QPushButton::clicked, this, &TFormPrincipal::BotonEmpresasClick);
     connect(usuarios, &QPushButton::clicked, this, &TFormPrincipal::BotonUsuariosClick);
@@ -172,6 +185,12 @@ QWidget* TFormPrincipal::crearMenu() {
     labelCarpetaCompartida_->setObjectName("LabelCarpetaCompartida");
     labelNIFComunes_ = new EtiquetaMenu("Activar / Desactivar \nMódulo N.I.F. Comunes", menu);
     labelNIFComunes_->setObjectName("LabelNIFComunes");
+    static_cast<EtiquetaMenu*>(labelCarpetaCompartida_)->alPulsar = [this] {
+        ConfigurarRutaCarpetaCompartidaClick(datos_, this);
+    };
+    static_cast<EtiquetaMenu*>(labelNIFComunes_)->alPulsar = [this] {
+        ConfigurarNIFComunesClick(datos_, this);
+    };
     for (QLabel* e : {labelCarpetaCompartida_, labelNIFComunes_}) {
         e->setStyleSheet("color: blue; padding: 4px 10px;");
         e->setCursor(Qt::PointingHandCursor);
@@ -231,6 +250,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         connect(version, &QPushButton::clicked, this, [this] { VersionBDClick(datos_, this); });
     }
     panelEmpresas_->setRegistro(&registro_);
+    panelEmpresas_->setTraspasar([this] { TraspasoEntreEmpresasClick(datos_, this); });
+    if (QPushButton* traspaso = panelEmpresas_->BotonSiExiste("kvBotonTraspaso")) {
+        traspaso->setEnabled(true);
+        connect(traspaso, &QPushButton::clicked, this,
+                [this] { TraspasoEntreEmpresasClick(datos_, this); });
+    }
     panelEmpresas_->setConversionNIC([this] { Actualizar_A_Las_NIC(datos_, this); });
     if (QPushButton* listado = panelEmpresas_->BotonSiExiste("kvBotonListado")) {
         listado->setEnabled(true);
