@@ -1,0 +1,7 @@
+#include "cli/ordenes.h"
+
+namespace ledra::cli {
+
+void OrdenesUsuarios(std::vector<Orden>&) {}
+
+}  // namespace ledra::cli
