@@ -39,7 +39,8 @@ int Empresas(Contexto& c) {
 
 int Ejercicios(Contexto& c) {
     std::vector<EjercicioInstalacion> lista;
-    if (c.args().hay("--company") || c.args().hay("--database") || c.args().tiene("--all"))
+    if (c.args().hay("--company") || c.args().hay("--year") || c.args().hay("--database") ||
+        c.args().tiene("--all"))
         lista = c.Seleccion();
     else
         lista = c.Todos();
