@@ -89,4 +89,27 @@ std::string LeerClaveSysdba(bool desdeEntrada) {
         "estándar con --password-stdin, o escríbala en un terminal.");
 }
 
+std::string LeerClaveUsuario(bool desdeEntrada) {
+    if (const char* v = std::getenv(kVariableClaveUsuario); v && *v) {
+        std::string clave = v;
+        ::unsetenv(kVariableClaveUsuario);
+        return clave;
+    }
+    if (desdeEntrada) {
+        std::string linea;
+        if (!std::getline(std::cin, linea) || SinFinDeLinea(linea).empty())
+            throw std::runtime_error(
+                "falta la clave del usuario: la entrada estándar no trae su línea.");
+        return SinFinDeLinea(std::move(linea));
+    }
+    std::string una, otra;
+    if (!isatty(STDIN_FILENO) || !PedirSecretoTerminal("Clave del usuario: ", una) || una.empty())
+        throw std::runtime_error(
+            "falta la clave del usuario: póngala en LEDRA7_USER_PASSWORD, en una línea de la "
+            "entrada estándar con --user-password-stdin, o escríbala en un terminal.");
+    if (!PedirSecretoTerminal("Repita la clave: ", otra) || otra != una)
+        throw std::runtime_error("las dos claves escritas no coinciden.");
+    return una;
+}
+
 }  // namespace ledra::cli

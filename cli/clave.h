@@ -16,6 +16,13 @@ std::string LeerClaveSysdba(bool desdeEntrada);
 // prompt; nothing when there is no terminal.
 bool PedirSecretoTerminal(const std::string& prompt, std::string& secreto);
 
+// The password of a user being added or changed, the same way: from
+// LEDRA7_USER_PASSWORD, one line of standard input when desdeEntrada
+// (--user-password-stdin; it comes after the SYSDBA line when both are read
+// there), or typed twice at the terminal.
+std::string LeerClaveUsuario(bool desdeEntrada);
+
 inline constexpr const char* kVariableClaveSysdba = "LEDRA7_SYSDBA_PASSWORD";
+inline constexpr const char* kVariableClaveUsuario = "LEDRA7_USER_PASSWORD";
 
 }  // namespace ledra::cli

@@ -25,6 +25,7 @@
 #include "cli/generaciones.h"
 #include "entregadas.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "servidor_privado.h"
@@ -395,10 +396,66 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
         EXPECT_EQ(r.estado, 2) << a.front() << " " << (a.size() > 1 ? a[1] : "") << Todo(r);
         EXPECT_NE(r.error.find("--help"), std::string::npos) << Todo(r);
     }
-    for (const char* o : {"companies", "years", "connected", "backup", "restore", "verify",
+    for (const char* o : {"companies", "years", "connected", "users", "backup", "restore", "verify",
                           "validate", "sweep", "repair", "clean", "update"}) {
         const Ejecucion r = Ejecutar({o, "--help"}, nullptr);
         EXPECT_EQ(r.estado, 0) << o;
         EXPECT_EQ(r.salida.rfind(std::string("Uso: ledra7-admin ") + o, 0), 0u) << r.salida;
     }
+}
+
+// A user added from the command line gets his server login with the
+// password given on standard input; a new password replaces it; a deleted
+// user leaves the list. The passwords never show.
+TEST_F(Ledra7Admin, UsersAreAddedWithTheirLoginChangedAndDeleted) {
+    const std::string clave = servidor_->password();
+    const std::string uno = ClaveFalsa().substr(0, 10), dos = ClaveFalsa().substr(0, 10);
+    const std::string admin =
+        servidor_->host() + ":" + (programa / "AdministradorLedra7SQL.GDB").string();
+    auto entra = [&](const std::string& c) {
+        db::Database bd(admin, {"user_name=CLIPRUEBA", "password=" + c, "lc_ctype=ISO8859_1"});
+        try {
+            bd.open();
+            return true;
+        } catch (const db::Error&) {
+            return false;
+        }
+    };
+    const std::vector<std::string> stdin2{"--password-stdin", "--user-password-stdin", "--yes"};
+    auto orden = [&](std::vector<std::string> a, const std::vector<std::string>& mas) {
+        a.insert(a.end(), mas.begin(), mas.end());
+        return a;
+    };
+    Ejecucion r =
+        Ejecutar(orden({"users", "add", "CLIPRUEBA"}, stdin2), nullptr, clave + "\n" + uno + "\n");
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_TRUE(entra(uno));
+    r = Ejecutar(orden({"users", "password", "CLIPRUEBA"}, stdin2), nullptr,
+                 clave + "\n" + dos + "\n");
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_TRUE(entra(dos));
+    EXPECT_FALSE(entra(uno));
+    EXPECT_EQ(Todo(r).find(dos), std::string::npos);
+
+    r = Ejecutar({"users", "grant", "--company", ejercicios[0].codigoEmpresa});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    r = Ejecutar({"users", "list", "--format", "json"});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    const QJsonArray a = QJsonDocument::fromJson(QByteArray::fromStdString(r.salida)).array();
+    std::string anios;
+    for (const auto& v : a)
+        if (v.toObject()["user"].toString() == "CLIPRUEBA")
+            anios = v.toObject()["years"].toString().toStdString();
+    std::size_t deLaEmpresa = 0;
+    for (const auto& e : ejercicios)
+        deLaEmpresa += e.codigoEmpresa == ejercicios[0].codigoEmpresa;
+    EXPECT_EQ(anios, std::to_string(deLaEmpresa)) << r.salida;
+
+    // Deleting asks: refused without --yes and nobody to ask.
+    r = Ejecutar({"users", "delete", "CLIPRUEBA"});
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    r = Ejecutar({"users", "delete", "CLIPRUEBA", "--yes"});
+    EXPECT_EQ(r.estado, 0) << Todo(r);
+    r = Ejecutar({"users"});
+    EXPECT_EQ(r.salida.find("CLIPRUEBA"), std::string::npos) << r.salida;
 }
