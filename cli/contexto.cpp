@@ -106,12 +106,12 @@ std::vector<EjercicioInstalacion> Contexto::Seleccion(bool unaSola) {
     const bool todas = args_.tiene("--all");
     const bool base = args_.hay("--database");
     const bool empresa = args_.hay("--company");
+    if (args_.hay("--year") && !empresa)
+        throw ErrorUso("--year va con --company");
     if (todas + base + empresa != 1)
         throw ErrorUso(
             "elija las bases de datos con una de --all, --company CÓDIGO [--year "
             "AÑO] o --database UBICACIÓN");
-    if (args_.hay("--year") && !empresa)
-        throw ErrorUso("--year va con --company");
     if (unaSola && (todas || (empresa && !args_.hay("--year"))))
         throw ErrorUso(
             "esta orden trabaja sobre un solo ejercicio: --company CÓDIGO --year "
