@@ -141,6 +141,12 @@ std::string Contexto::Nombre(const EjercicioInstalacion& e) {
     return e.codigoEmpresa + " " + e.ejercicio + " (" + e.ruta + ")";
 }
 
+std::string Contexto::NombreCorto(const EjercicioInstalacion& e) {
+    if (e.codigoEmpresa.empty() && e.ejercicio.empty())
+        return e.ruta;
+    return e.codigoEmpresa + " " + e.ejercicio;
+}
+
 void Contexto::Resultado(const EjercicioInstalacion& e, bool correcto, const std::string& texto) {
     avance_.terminar();
     if (!correcto)

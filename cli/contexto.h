@@ -75,6 +75,8 @@ class Contexto {
     // How a database is named in the result lines: "CODE YEAR (LOCATION)",
     // or the location alone when it was given with --database.
     static std::string Nombre(const EjercicioInstalacion& e);
+    // The short name the progress shows: "CODE YEAR", or the location.
+    static std::string NombreCorto(const EjercicioInstalacion& e);
     // The result line of one database on standard output; a failure makes
     // the status 1.
     void Resultado(const EjercicioInstalacion& e, bool correcto, const std::string& texto);

@@ -103,7 +103,7 @@ int CrearCopias(Contexto& c) {
     for (const auto& e : bases) {
         if (SenalesTerminacion::Pedida())
             break;
-        c.avance().base(Contexto::Nombre(e));
+        c.avance().base(Contexto::NombreCorto(e));
         std::string texto;
         try {
             const std::string local = copia.RutaLocal(e.ruta);
@@ -184,7 +184,7 @@ int Restaurar(Contexto& c) {
     for (const auto& e : bases) {
         if (SenalesTerminacion::Pedida())
             break;
-        c.avance().base(Contexto::Nombre(e));
+        c.avance().base(Contexto::NombreCorto(e));
         try {
             const std::string local = copia.RutaLocal(e.ruta);
             const fs::path backup = CopiaARestaurar(c, e, local);

@@ -40,7 +40,7 @@ int Herramientas(Contexto& c, Herramienta h) {
     for (const auto& e : bases) {
         if (SenalesTerminacion::Pedida())
             break;
-        c.avance().base(Contexto::Nombre(e));
+        c.avance().base(Contexto::NombreCorto(e));
         try {
             gestor.Filename = e.ruta;
             bool ok = false;
@@ -100,7 +100,7 @@ int Limpiar(Contexto& c) {
             "--year AÑO");
     const auto bases = c.Seleccion(true);
     const auto& e = bases.front();
-    c.avance().base(Contexto::Nombre(e));
+    c.avance().base(Contexto::NombreCorto(e));
     try {
         const auto [fechaAlta, mesApertura] = DatosEjercicio(c, e);
         const auto otros = UsuariosConectados(e.ruta, c.credenciales()).Lista();

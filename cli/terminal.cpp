@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,8 +91,16 @@ void AvanceTerminal::dibujar() {
         barra = std::string("[") + giro[hechos_ % 4] + "] ";
     }
     std::string linea = barra + base_ + (texto_.empty() ? "" : ": " + UnaLinea(texto_));
-    if (linea.size() > 100)
-        linea = linea.substr(0, 100);
+    // One line of the terminal, cut at a character's start.
+    winsize w{};
+    std::size_t columnas = 80;
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 10)
+        columnas = w.ws_col - 1;
+    std::size_t caracteres = 0, corte = 0;
+    for (; corte < linea.size(); ++corte)
+        if ((static_cast<unsigned char>(linea[corte]) & 0xC0) != 0x80 && ++caracteres > columnas)
+            break;
+    linea.resize(corte);
     std::cerr << "\r\033[K" << linea << std::flush;
     dibujado_ = true;
 }
