@@ -151,7 +151,10 @@ void Contexto::Resultado(const EjercicioInstalacion& e, bool correcto, const std
     avance_.terminar();
     if (!correcto)
         ++fallos_;
-    salida_ << Nombre(e) << ": " << (correcto ? "" : "ERROR: ") << EnUnaLinea(texto) << std::endl;
+    // After a termination signal a failure is the interruption's: said first.
+    const char* causa = !correcto && SenalesTerminacion::Pedida() ? "interrumpida; " : "";
+    salida_ << Nombre(e) << ": " << (correcto ? "" : "ERROR: ") << causa << EnUnaLinea(texto)
+            << std::endl;
 }
 
 int Contexto::Estado() const {
