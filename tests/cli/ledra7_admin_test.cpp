@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -458,4 +459,50 @@ TEST_F(Ledra7Admin, UsersAreAddedWithTheirLoginChangedAndDeleted) {
     EXPECT_EQ(r.estado, 0) << Todo(r);
     r = Ejecutar({"users"});
     EXPECT_EQ(r.salida.find("CLIPRUEBA"), std::string::npos) << r.salida;
+}
+
+// A run stopped by SIGTERM (a shutdown, systemctl stop) ends with 128 + 15
+// after the database in hand: what it finished stays, the backup under way
+// leaves no temporary file and no generation, the older ones are intact.
+TEST_F(Ledra7Admin, ATerminatedRunEndsWithTheSignalsStatusAndLosesNoGoodBackup) {
+    const std::vector<std::string> todas{"backup",   "--all",  "--keep",       "1",
+                                         "--verify", "--dest", copias.string()};
+    ASSERT_EQ(Ejecutar(todas).estado, 0);
+    std::map<std::string, std::vector<fs::path>> antes;
+    for (std::size_t i = 0; i < ejercicios.size(); ++i)
+        antes[NombreCopias(i)] = cli::Generaciones(copias, NombreCopias(i));
+    bool enviada = false;
+    const Ejecucion r = Ejecutar(todas, &servidor_->password(), "", [&](pid_t hijo) {
+        // Once the first year is done, in the middle of the second one.
+        if (!enviada && Lineas(Leer(raiz_->path() / "salida.txt")).size() == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(hijo, SIGTERM);
+            enviada = true;
+        }
+    });
+    ASSERT_TRUE(enviada);
+    EXPECT_EQ(r.estado, 128 + SIGTERM) << Todo(r);
+    const auto lineas = Lineas(r.salida);
+    ASSERT_GE(lineas.size(), 1u) << Todo(r);
+    EXPECT_LT(lineas.size(), ejercicios.size()) << "it stopped before the last year";
+    EXPECT_NE(lineas[0].find(" verificada"), std::string::npos) << lineas[0];
+    if (lineas.size() > 1) {
+        EXPECT_NE(lineas[1].find("ERROR: interrumpida"), std::string::npos) << lineas[1];
+    }
+    // The first year has its new generation (and only it, --keep 1); every
+    // other year has exactly the generation it had, still good.
+    for (std::size_t i = 0; i < ejercicios.size(); ++i) {
+        const auto g = cli::Generaciones(copias, NombreCopias(i));
+        ASSERT_EQ(g.size(), 1u) << NombreCopias(i);
+        EXPECT_EQ(ComprobarSuma(g[0]), EstadoSuma::Correcta) << g[0];
+        if (i == 0) {
+            EXPECT_NE(g, antes[NombreCopias(i)]);
+        } else {
+            EXPECT_EQ(g, antes[NombreCopias(i)]) << NombreCopias(i);
+        }
+    }
+    for (const auto& e : fs::directory_iterator(copias)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n.ends_with(".gbk") || n.ends_with(".sha256") || n.ends_with(".filas")) << n;
+    }
 }
