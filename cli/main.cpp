@@ -2,7 +2,9 @@
 // of the administrator's windows as a subcommand over the same classes,
 // for scripts, cron and installations of many companies.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <iostream>
+#include <memory>
 
 #include "cli/ayuda.h"
 #include "cli/ordenes.h"
@@ -80,7 +82,6 @@ int main(int argc, char** argv) {
     // The first signal is only noted: the run stops after the step in hand
     // and running server tools are interrupted; a second one ends at once.
     senales.AlPedir([](int) {});
-    QCoreApplication app(argc, argv);
 
     const Orden* orden = nullptr;
     Argumentos args;
@@ -91,6 +92,14 @@ int main(int argc, char** argv) {
                   << "Vea 'ledra7-admin " << (orden ? orden->nombre + " " : std::string())
                   << "--help'.\n";
         return 2;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (orden && orden->graficos) {
+        // Pages are drawn off screen: no display is needed, or used.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
     if (args.orden == "help") {
         const Orden* de = nullptr;

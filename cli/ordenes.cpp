@@ -30,10 +30,12 @@ const std::vector<Orden>& Ordenes() {
     static const std::vector<Orden> ordenes = [] {
         std::vector<Orden> v;
         OrdenesConsulta(v);
+        OrdenesEjercicios(v);
         OrdenesUsuarios(v);
         OrdenesCopias(v);
         OrdenesMantenimiento(v);
         OrdenesActualizacion(v);
+        OrdenesListados(v);
         return v;
     }();
     return ordenes;

@@ -24,6 +24,9 @@ struct Orden {
     std::string resumen;
     std::vector<Opcion> opciones;
     std::function<int(Contexto&)> ejecutar;
+    // Draws pages (a PDF): the process needs Qt's GUI application, without
+    // a screen.
+    bool graficos = false;
 };
 
 // The options every subcommand takes.
@@ -40,5 +43,7 @@ void OrdenesUsuarios(std::vector<Orden>& ordenes);
 void OrdenesCopias(std::vector<Orden>& ordenes);
 void OrdenesMantenimiento(std::vector<Orden>& ordenes);
 void OrdenesActualizacion(std::vector<Orden>& ordenes);
+void OrdenesListados(std::vector<Orden>& ordenes);
+void OrdenesEjercicios(std::vector<Orden>& ordenes);
 
 }  // namespace ledra::cli

@@ -10,6 +10,7 @@
 #include "admin/users/edicion_usuario.h"
 #include "cli/clave.h"
 #include "cli/ordenes.h"
+#include "cli/sesion_datos.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
@@ -46,18 +47,9 @@ int Listar(Contexto& c) {
     return 0;
 }
 
-// The data module opened on the administrator database with the password
-// given (no login window, no second try), and the users table's events.
+// The data module and the users table's events.
 struct SesionUsuarios {
-    explicit SesionUsuarios(Contexto& c)
-        : datos(c.ui(), c.registro(), c.carpetaPrograma(), c.montajes()) {
-        datos.PonerCredenciales(c.credenciales());
-        datos.TerminarPrograma = [] {};
-        datos.ActualizacionTotalSN = true;
-        if (!datos.AbrirBDAdministracionN7())
-            throw std::runtime_error("no se pudo abrir la base de datos del administrador " +
-                                     c.ubicacionAdministrador());
-        datos.ActualizacionTotalSN = false;
+    explicit SesionUsuarios(Contexto& c) : sesion(c), datos(sesion.datos()) {
         usuarios = std::make_unique<TDatosUsuarios>(datos, c.registro());
         edicion = std::make_unique<EdicionUsuario>(*usuarios);
         datos.tusuarios.open();
@@ -65,7 +57,8 @@ struct SesionUsuarios {
     bool Buscar(const std::string& nombre) {
         return datos.tusuarios.locate("USUARIO_USU", {db::Value(nombre)});
     }
-    TDatos datos;
+    SesionDatos sesion;
+    TDatos& datos;
     std::unique_ptr<TDatosUsuarios> usuarios;
     std::unique_ptr<EdicionUsuario> edicion;
 };

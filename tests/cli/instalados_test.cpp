@@ -111,7 +111,10 @@ TEST(PaginaManual, RendersCleanlyAndNamesEverySubcommand) {
                            "' 2>&1 >/dev/null");
     EXPECT_EQ(s.estado, 0) << s.texto;
     EXPECT_EQ(s.texto, "");
-    const std::string texto = Leer(pagina);
+    // Hyphens are written "\-" in the page's source.
+    std::string texto = Leer(pagina);
+    for (std::size_t i; (i = texto.find("\\-")) != std::string::npos;)
+        texto.erase(i, 1);
     const Salida ayuda = Shell(std::string("'") + LEDRA7_ADMIN + "' --help");
     ASSERT_EQ(ayuda.estado, 0);
     std::istringstream lineas(ayuda.texto.substr(ayuda.texto.find("Órdenes:")));

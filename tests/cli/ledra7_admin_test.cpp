@@ -397,8 +397,9 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
         EXPECT_EQ(r.estado, 2) << a.front() << " " << (a.size() > 1 ? a[1] : "") << Todo(r);
         EXPECT_NE(r.error.find("--help"), std::string::npos) << Todo(r);
     }
-    for (const char* o : {"companies", "years", "connected", "users", "backup", "restore", "verify",
-                          "validate", "sweep", "repair", "clean", "update"}) {
+    for (const char* o :
+         {"companies", "years", "connected", "users", "backup", "restore", "verify", "validate",
+          "sweep", "repair", "clean", "update", "listing", "create-year"}) {
         const Ejecucion r = Ejecutar({o, "--help"}, nullptr);
         EXPECT_EQ(r.estado, 0) << o;
         EXPECT_EQ(r.salida.rfind(std::string("Uso: ledra7-admin ") + o, 0), 0u) << r.salida;
@@ -505,4 +506,74 @@ TEST_F(Ledra7Admin, ATerminatedRunEndsWithTheSignalsStatusAndLosesNoGoodBackup) 
         const std::string n = e.path().filename().string();
         EXPECT_TRUE(n.ends_with(".gbk") || n.ends_with(".sha256") || n.ends_with(".filas")) << n;
     }
+}
+
+// The companies and years listing as a PDF and as a workbook: every year
+// of the installation in both, written without a display.
+TEST_F(Ledra7Admin, TheListingIsWrittenAsPdfAndAsAWorkbook) {
+    const fs::path pdf = raiz_->path() / "listado.pdf", xlsx = raiz_->path() / "listado.xlsx";
+    Ejecucion r = Ejecutar({"listing", "--kind", "all", "--output", pdf.string()});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.salida.find(std::to_string(ejercicios.size()) + " ejercicios"), std::string::npos)
+        << r.salida;
+    EXPECT_EQ(Leer(pdf).rfind("%PDF", 0), 0u);
+    r = Ejecutar({"listing", "--kind", "all", "--output", xlsx.string()});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    // The sheet's texts: every year's location is among them.
+    const std::string orden = "unzip -p '" + xlsx.string() + "' xl/sharedStrings.xml";
+    std::string textos;
+    if (FILE* p = ::popen(orden.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            textos.append(buf, n);
+        ::pclose(p);
+    }
+    for (const auto& e : ejercicios)
+        EXPECT_NE(textos.find(e.ruta), std::string::npos) << e.ruta;
+    // A wrong kind is wrong use; nothing is written.
+    r = Ejecutar({"listing", "--kind", "otra", "--output", (raiz_->path() / "x.pdf").string()});
+    EXPECT_EQ(r.estado, 2) << Todo(r);
+    EXPECT_FALSE(fs::exists(raiz_->path() / "x.pdf"));
+}
+
+// The next year of a company: refused without --yes and nobody to ask
+// (nothing made), then made with a verified backup of the active year
+// first; it becomes the active year and every user may enter it.
+TEST_F(Ledra7Admin, CreateYearMakesTheNextYearActiveAfterAVerifiedBackup) {
+    const std::string codigo = ejercicios.back().codigoEmpresa;
+    const std::string ultimo = ejercicios.back().ejercicio;
+    const std::string nuevo = std::to_string(std::stoi(ultimo) + 1);
+    const std::vector<std::string> orden{"create-year", "--company", codigo, "--dest",
+                                         copias.string()};
+    Ejecucion r = Ejecutar(orden);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_NE(r.salida.find("no confirmado"), std::string::npos) << Todo(r);
+    EXPECT_TRUE(fs::is_empty(copias)) << "nothing done before the answer";
+
+    auto o = orden;
+    o.push_back("--yes");
+    r = Ejecutar(o);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    const auto lineas = Lineas(r.salida);
+    ASSERT_EQ(lineas.size(), 2u) << r.salida;
+    EXPECT_NE(lineas[0].find(" verificada"), std::string::npos) << lineas[0];
+    EXPECT_NE(lineas[1].find(codigo + " " + nuevo), std::string::npos) << lineas[1];
+    EXPECT_EQ(cli::Generaciones(copias, codigo + "_" + ultimo).size(), 1u);
+
+    r = Ejecutar({"companies", "--format", "csv"});
+    EXPECT_NE(r.salida.find("," + nuevo + "\r\n"), std::string::npos) << r.salida;
+    const auto ahora = EjerciciosInstalacion(
+        servidor_->host() + ":" + (programa / "AdministradorLedra7SQL.GDB").string(), sysdba);
+    ASSERT_EQ(ahora.size(), ejercicios.size() + 1);
+    const auto& hecho = ahora.back();
+    EXPECT_EQ(hecho.ejercicio, nuevo);
+    // Its database opens, with the users of the installation in it.
+    db::Database bd(hecho.ruta, Params());
+    bd.open();
+    db::Transaction tr(bd);
+    db::Statement q(bd, tr, "SELECT COUNT(*) FROM USUARIOS");
+    q.openCursor();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_GE(q.value(0u).asInt(), 4);
 }
