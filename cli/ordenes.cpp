@@ -35,6 +35,7 @@ const std::vector<Orden>& Ordenes() {
         OrdenesCopias(v);
         OrdenesMantenimiento(v);
         OrdenesActualizacion(v);
+        OrdenesImportacion(v);
         OrdenesListados(v);
         return v;
     }();

@@ -45,5 +45,6 @@ void OrdenesMantenimiento(std::vector<Orden>& ordenes);
 void OrdenesActualizacion(std::vector<Orden>& ordenes);
 void OrdenesListados(std::vector<Orden>& ordenes);
 void OrdenesEjercicios(std::vector<Orden>& ordenes);
+void OrdenesImportacion(std::vector<Orden>& ordenes);
 
 }  // namespace ledra::cli

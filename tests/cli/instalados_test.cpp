@@ -92,6 +92,8 @@ TEST(CompletadoBash, OffersTheSubcommandsTheirOptionsAndValues) {
         {"c ledra7-admin users add --user", "--user-password-stdin"},
         {"c ledra7-admin clean --a", ""},
         {"c ledra7-admin help res", "restore"},
+        {"c ledra7-admin import l", "ledra7"},
+        {"c ledra7-admin listing --kind a", "active all"},
     };
     for (const auto& [orden, esperado] : casos) {
         const Salida s = Shell("bash -c \"$(cat <<'FIN'\n" + programa + orden + "\nFIN\n)\"");

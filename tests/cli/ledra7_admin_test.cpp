@@ -577,3 +577,38 @@ TEST_F(Ledra7Admin, CreateYearMakesTheNextYearActiveAfterAVerifiedBackup) {
     ASSERT_TRUE(q.fetch());
     EXPECT_GE(q.value(0u).asInt(), 4);
 }
+
+// The predecessor's exports imported into a year: one line per file, the
+// rows in the database, a rejected record named with its log and status 1.
+TEST_F(Ledra7Admin, ImportOfThePredecessorsExportsTellsEachFile) {
+    const fs::path exportados = raiz_->path() / "exportados";
+    fs::create_directory(exportados);
+    std::ofstream(exportados / "XCTASMAY.TXT", std::ios::binary)
+        << "430\tCLIENTES DEL CLI\r\n1234567890123456789012345\tDEMASIADO LARGA\r\n";
+    std::ofstream(exportados / "xconcept.txt", std::ios::binary) << "77\tCONCEPTO DEL CLI\r\n";
+    const std::vector<std::string> orden{"import",    "ledra7",
+                                         "--company", ejercicios[0].codigoEmpresa,
+                                         "--year",    ejercicios[0].ejercicio,
+                                         "--from",    exportados.string(),
+                                         "--yes"};
+    const Ejecucion r = Ejecutar(orden);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    const auto lineas = Lineas(r.salida);
+    ASSERT_EQ(lineas.size(), 2u) << r.salida;
+    EXPECT_NE(r.salida.find("XCTASMAY.TXT (" + exportados.string() +
+                            "): ERROR: 2 leídos, 1 importados, 1 rechazados (motivos en " +
+                            (exportados / "XCTASMAY.log").string() + ")"),
+              std::string::npos)
+        << r.salida;
+    EXPECT_NE(r.salida.find("XCONCEPT.TXT (" + exportados.string() +
+                            "): 1 leídos, 1 importados, 0 rechazados"),
+              std::string::npos)
+        << r.salida;
+    db::Database bd(Base(0), Params());
+    bd.open();
+    db::Transaction tr(bd);
+    db::Statement q(bd, tr, "SELECT COUNT(*) FROM CONCEPTOS WHERE NOMBRE_CON = 'CONCEPTO DEL CLI'");
+    q.openCursor();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0u).asInt(), 1);
+}
