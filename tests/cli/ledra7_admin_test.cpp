@@ -612,3 +612,49 @@ TEST_F(Ledra7Admin, ImportOfThePredecessorsExportsTellsEachFile) {
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(q.value(0u).asInt(), 1);
 }
+
+// The server tools and the cleaning, one line per database: who is
+// attached is listed; validate and sweep pass on the demo and leave every
+// year open to its users; clean asks, then empties the year's movements and
+// keeps its master data.
+TEST_F(Ledra7Admin, MaintenanceSubcommandsTellEachDatabaseAndCleanKeepsTheMasterData) {
+    const std::string codigo = ejercicios[0].codigoEmpresa;
+    std::size_t deLaEmpresa = 0;
+    for (const auto& e : ejercicios)
+        deLaEmpresa += e.codigoEmpresa == codigo;
+    {
+        db::Database otro(Base(0), Params());
+        otro.open();
+        const Ejecucion r = Ejecutar({"connected", "--company", codigo, "--format", "csv"});
+        ASSERT_EQ(r.estado, 0) << Todo(r);
+        const auto lineas = Lineas(r.salida);
+        ASSERT_EQ(lineas.size(), 2u) << r.salida;
+        EXPECT_EQ(
+            lineas[1].rfind(codigo + "," + ejercicios[0].ejercicio + "," + Base(0) + ",SYSDBA,", 0),
+            0u)
+            << r.salida;
+    }
+    for (const char* orden : {"validate", "sweep"}) {
+        const Ejecucion r = Ejecutar({orden, "--company", codigo});
+        EXPECT_EQ(r.estado, 0) << orden << "\n" << Todo(r);
+        EXPECT_EQ(Lineas(r.salida).size(), deLaEmpresa) << r.salida;
+    }
+    // Still open to its users after the validation's shutdown.
+    db::Database despues(Base(0), Params());
+    EXPECT_NO_THROW(despues.open());
+    despues.close();
+
+    const auto antes = ContarFilas(Base(0), Params());
+    ASSERT_GT(antes.at("DIARIO"), 0);
+    const std::vector<std::string> limpiar{"clean", "--company", codigo, "--year",
+                                           ejercicios[0].ejercicio};
+    Ejecucion r = Ejecutar(limpiar);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_EQ(ContarFilas(Base(0), Params()), antes);
+    auto si = limpiar;
+    si.push_back("--yes");
+    r = Ejecutar(si);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_EQ(Filas(0, "DIARIO"), 0);
+    EXPECT_EQ(Filas(0, "CUENTASAUXILIARES"), antes.at("CUENTASAUXILIARES"));
+}
