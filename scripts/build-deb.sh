@@ -22,7 +22,7 @@ else
   cmake "$build" >/dev/null
 fi
 cmake --build "$build" -j "$jobs" --target \
-  AdministradorLedra7_XE Ledra7_Service ledra7-cloud-ini ledra7-cloud-client
+  AdministradorLedra7_XE Ledra7_Service ledra7-cloud-ini ledra7-cloud-client ledra7-admin
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -26,7 +26,7 @@ fi
 build="${LEDRA_BUILD_DIR:-build}"
 out="${1:-$build/paquetes}"
 packages=(ledra7-common ledra7-admin ledra7-service ledra7-cloud-client)
-programs=(AdministradorLedra7_XE Ledra7_Service ledra7-cloud-ini ledra7-cloud-client ledra7-nueva-instalacion)
+programs=(AdministradorLedra7_XE Ledra7_Service ledra7-cloud-ini ledra7-cloud-client ledra7-nueva-instalacion ledra7-admin)
 
 known() { dpkg-query -W -f='${Status}' "$1" >/dev/null 2>&1 && ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'not-installed'; }
 
@@ -102,6 +102,10 @@ has_file ledra7-admin ./usr/bin/AdministradorLedra7_XE
 has_file ledra7-admin ./usr/share/applications/ledra7-administrador.desktop
 has_file ledra7-admin ./usr/share/icons/hicolor/scalable/apps/ledra7-administrador.svg
 has_file ledra7-admin ./usr/share/man/man1/AdministradorLedra7_XE.1.gz
+has_file ledra7-admin ./usr/bin/ledra7-admin
+has_file ledra7-admin ./usr/share/man/man1/ledra7-admin.1.gz
+has_file ledra7-admin ./usr/share/bash-completion/completions/ledra7-admin
+has_file ledra7-admin ./usr/share/doc/ledra7-admin/examples/ledra7-copias.timer
 has_file ledra7-service ./usr/bin/Ledra7_Service
 has_file ledra7-service ./usr/bin/ledra7-cloud-ini
 has_file ledra7-service ./lib/systemd/system/ledra7-service.service

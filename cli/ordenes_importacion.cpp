@@ -1,0 +1,93 @@
+// import: the export files of another program into one year. The source
+// named first; today the predecessor's text exports ("ledra7").
+#include <filesystem>
+#include <set>
+
+#include "admin/imports/predecessor/datos_importacion.h"
+#include "admin/imports/predecessor/ficheros_ledra7.h"
+#include "cli/ordenes.h"
+
+namespace fs = std::filesystem;
+
+namespace ledra::cli {
+
+namespace {
+
+int ImportarLedra7(Contexto& c) {
+    if (!c.args().hay("--from"))
+        throw ErrorUso("falta --from CARPETA, la carpeta de los ficheros exportados");
+    const fs::path carpeta = c.args().valor("--from");
+    std::error_code ec;
+    if (!fs::is_directory(carpeta, ec))
+        throw ErrorUso("--from no es una carpeta: " + carpeta.string());
+    const auto e = c.Seleccion(true).front();
+    c.avance().base(Contexto::NombreCorto(e));
+
+    TDatosImportacion imp(c.credenciales(), c.ui());
+    imp.RutaBaseDatosSeleccionada = e.ruta;
+    imp.RutaEnlaceN7 = carpeta;
+    // Rejected records go to each file's log; nobody is asked about them.
+    imp.PreguntarRechazos = false;
+    std::set<FicheroLedra7> marcadas;
+    for (const auto& d : FicherosLedra7())
+        if (imp.Disponible(d.fichero) && fs::exists(imp.BuscarEnEnlace(d.nombre), ec))
+            marcadas.insert(d.fichero);
+    if (marcadas.empty()) {
+        c.Resultado(e, false, "no hay ficheros que importar en " + carpeta.string());
+        return c.Estado();
+    }
+    if (!c.ui().preguntarSiNo("Se importarán " + std::to_string(marcadas.size()) + " ficheros de " +
+                              carpeta.string() + " en " + Contexto::Nombre(e) + ". ¿Continuar?")) {
+        c.Resultado(e, false, "no confirmado; no se importa");
+        return c.Estado();
+    }
+    try {
+        imp.LeerIDSYSDBA();
+        imp.ImportacionSelectiva(marcadas, c.avance());
+    } catch (const std::exception& ex) {
+        c.Resultado(e, false, TextoError(ex));
+        return c.Estado();
+    }
+    for (const auto& [fichero, r] : imp.Resultados()) {
+        const auto& d = Descripcion(fichero);
+        const EjercicioInstalacion linea{e.codigoEmpresa, "", e.ejercicio,
+                                         e.ruta + ") " + d.nombre + " (" + carpeta.string()};
+        std::string texto = std::to_string(r.Leidos) + " leídos, " + std::to_string(r.Importados) +
+                            " importados, " + std::to_string(r.Rechazados) + " rechazados";
+        if (r.Rechazados > 0)
+            texto += " (motivos en " + imp.FicheroEnlace(d.log).string() + ")";
+        if (r.BytesSinFinDeLinea > 0)
+            texto += "; el fichero acaba a media línea: " + std::to_string(r.BytesSinFinDeLinea) +
+                     " bytes sin importar";
+        if (r.Detenido)
+            texto += "; interrumpido";
+        c.Resultado(linea, r.Rechazados == 0 && !r.Detenido && r.BytesSinFinDeLinea == 0, texto);
+    }
+    for (const auto& f : marcadas)
+        if (!imp.Resultados().count(f))
+            c.Resultado(e, false, std::string(Descripcion(f).nombre) + ": no se ha importado");
+    return c.Estado();
+}
+
+int Importar(Contexto& c) {
+    const auto& p = c.args().posicionales;
+    if (p.size() != 1)
+        throw ErrorUso("import espera el origen: ledra7");
+    if (p.front() == "ledra7")
+        return ImportarLedra7(c);
+    throw ErrorUso("origen desconocido \"" + p.front() + "\": por ahora, ledra7");
+}
+
+}  // namespace
+
+void OrdenesImportacion(std::vector<Orden>& v) {
+    auto o = OpcionesSeleccion(true);
+    o.push_back({"--from", "CARPETA", "la carpeta de los ficheros exportados (XCTASMAY.TXT...)"});
+    v.push_back({"import", "ledra7",
+                 "importa en un ejercicio los ficheros exportados por Ledra7 (MS-DOS) que haya "
+                 "en la carpeta: cuentas, conceptos, tipos, diario (pide confirmación salvo con "
+                 "--yes); los registros rechazados van al fichero .log de cada uno",
+                 o, Importar});
+}
+
+}  // namespace ledra::cli

@@ -1,0 +1,660 @@
+// ledra7-admin run as an administrator runs it: a child process on a copy
+// of the demo installation whose databases are served by a Firebird server
+// on 127.0.0.1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "admin/data/credenciales.h"
+#include "admin/maintenance/copia_seguridad.h"
+#include "admin/maintenance/ficheros_copia.h"
+#include "admin/updates/actualizar_instalacion.h"
+#include "cli/generaciones.h"
+#include "entregadas.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/statement.h"
+#include "platform/db/transaction.h"
+#include "servidor_privado.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+using namespace ledra;
+
+namespace {
+
+struct Ejecucion {
+    int estado = -1;  // exit status, or 128 + signal
+    std::string salida, error;
+};
+
+std::string Leer(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lineas(const std::string& s) {
+    std::vector<std::string> r;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);)
+        r.push_back(l);
+    return r;
+}
+
+// A password nobody else uses, to look for in what the command shows.
+std::string ClaveFalsa() {
+    static std::mt19937 azar{std::random_device{}()};
+    return "Ni" + std::to_string(azar() % 100000000) + "x";
+}
+
+class Ledra7Admin : public ::testing::Test {
+  protected:
+    // A server of the tests' own on 127.0.0.1: its logins and its state are
+    // nobody else's.
+    static void SetUpTestSuite() { servidor_ = new test::ServidorPrivado; }
+    static void TearDownTestSuite() {
+        delete servidor_;
+        servidor_ = nullptr;
+    }
+
+    void SetUp() override {
+        raiz_ = std::make_unique<test::TempDir>();
+        const fs::path demo = test::DemoEntregada();
+        instalacion = raiz_->path() / "demo";
+        fs::copy(demo, instalacion, fs::copy_options::recursive);
+        programa = instalacion / "Administrador";
+        copias = raiz_->path() / "copias";
+        fs::create_directory(copias);
+        const std::string host = servidor_->host();
+        // The copy's years point at the copy's databases, through the
+        // server (written here before the server opens anything).
+        {
+            db::Database bd((programa / "AdministradorLedra7SQL.GDB").string(),
+                            sysdba.ParametrosConexion());
+            bd.open();
+            db::Transaction tr(bd);
+            db::Statement u(bd, tr,
+                            "UPDATE EJERCICIOS SET RUTA = :NUEVA || SUBSTRING(RUTA FROM :DESDE)");
+            u.setParam("NUEVA", host + ":" + instalacion.string());
+            u.setParam("DESDE", static_cast<int>(demo.string().size()) + 1);
+            u.execute();
+            tr.commit();
+        }
+        registro = raiz_->path() / "registry.ini";
+        std::ofstream(registro) << "[Software\\Vantor\\Ledra7 SQL]\n\"Servidor\"=\"" << host
+                                << "\"\n\"CarpetaServidor\"=\"" << instalacion.string() << "\"\n";
+        ejercicios = EjerciciosInstalacion(
+            host + ":" + (programa / "AdministradorLedra7SQL.GDB").string(), sysdba);
+        ASSERT_GE(ejercicios.size(), 5u);
+    }
+
+    // Runs the command with the SYSDBA password in LEDRA7_SYSDBA_PASSWORD
+    // (or clave, or none when clave is nullptr), entrada on its standard
+    // input; durante is called every few milliseconds while it runs.
+    Ejecucion Ejecutar(std::vector<std::string> args, const std::string* clave,
+                       const std::string& entrada = "",
+                       const std::function<void(pid_t)>& durante = {}) {
+        const fs::path fin = raiz_->path() / "entrada.txt", fout = raiz_->path() / "salida.txt",
+                       ferr = raiz_->path() / "error.txt";
+        std::ofstream(fin, std::ios::binary) << entrada;
+        args.insert(args.begin(), {LEDRA7_ADMIN, "--installation", programa.string()});
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int i = ::open(fin.c_str(), O_RDONLY);
+            const int o = ::open(fout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(ferr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(i, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::setsid();  // no controlling terminal: nobody to ask
+            ::unsetenv("LEDRA7_SYSDBA_PASSWORD");
+            ::unsetenv("ISC_PASSWORD");
+            ::unsetenv("LEDRA7_INSTALLATION");
+            if (clave)
+                ::setenv("LEDRA7_SYSDBA_PASSWORD", clave->c_str(), 1);
+            ::setenv("LEDRA7_REGISTRY", registro.c_str(), 1);
+            ::setenv("XDG_STATE_HOME", raiz_->path().c_str(), 1);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(LEDRA7_ADMIN, argv.data());
+            _exit(127);
+        }
+        Ejecucion r;
+        int estado = 0;
+        for (;;) {
+            const pid_t w = ::waitpid(pid, &estado, durante ? WNOHANG : 0);
+            if (w == pid)
+                break;
+            durante(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        r.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+        r.salida = Leer(fout);
+        r.error = Leer(ferr);
+        return r;
+    }
+    Ejecucion Ejecutar(std::vector<std::string> args) {
+        return Ejecutar(std::move(args), &servidor_->password());
+    }
+
+    std::vector<std::string> Params() const { return sysdba.ParametrosConexion(); }
+    std::string Base(std::size_t i) const { return ejercicios.at(i).ruta; }
+    std::string Local(std::size_t i) const { return Base(i).substr(Base(i).find(':') + 1); }
+    std::int64_t Filas(std::size_t i, const std::string& tabla) const {
+        const auto f = ContarFilas(Base(i), Params());
+        const auto it = f.find(tabla);
+        return it == f.end() ? 0 : it->second;
+    }
+    std::string NombreCopias(std::size_t i) const {
+        return ejercicios.at(i).codigoEmpresa + "_" + ejercicios.at(i).ejercicio;
+    }
+
+    static test::ServidorPrivado* servidor_;
+    const Credenciales sysdba{"SYSDBA", servidor_->password(), ""};
+    std::unique_ptr<test::TempDir> raiz_;
+    fs::path instalacion, programa, copias, registro;
+    std::vector<EjercicioInstalacion> ejercicios;
+};
+
+test::ServidorPrivado* Ledra7Admin::servidor_ = nullptr;
+
+std::string Todo(const Ejecucion& r) {
+    return "status " + std::to_string(r.estado) + "\n--- stdout\n" + r.salida + "--- stderr\n" +
+           r.error;
+}
+
+}  // namespace
+
+TEST_F(Ledra7Admin, YearsAsJsonListEveryYearWithItsCompanyAndLocation) {
+    const Ejecucion r = Ejecutar({"years", "--format", "json"});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.salida), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.salida;
+    const QJsonArray a = doc.array();
+    ASSERT_EQ(a.size(), static_cast<qsizetype>(ejercicios.size()));
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QJsonObject o = a[i].toObject();
+        const auto& e = ejercicios[static_cast<std::size_t>(i)];
+        EXPECT_EQ(o["company"].toString().toStdString(), e.codigoEmpresa);
+        EXPECT_EQ(o["name"].toString().toStdString(), e.nombreEmpresa);
+        EXPECT_EQ(o["year"].toString().toStdString(), e.ejercicio);
+        EXPECT_EQ(o["location"].toString().toStdString(), e.ruta);
+    }
+    // The same rows as CSV: a header and one line each.
+    const Ejecucion csv = Ejecutar({"years", "--format", "csv"});
+    ASSERT_EQ(csv.estado, 0) << Todo(csv);
+    EXPECT_EQ(Lineas(csv.salida).size(), ejercicios.size() + 1) << csv.salida;
+}
+
+// Three nightly runs keep two generations per year, each one verified;
+// the oldest ones went.
+TEST_F(Ledra7Admin, ThreeVerifiedRunsKeepTwoGoodGenerationsOfEveryYear) {
+    std::vector<std::vector<fs::path>> antes;
+    for (int vez = 1; vez <= 3; ++vez) {
+        const Ejecucion r =
+            Ejecutar({"backup", "--all", "--keep", "2", "--verify", "--dest", copias.string()});
+        ASSERT_EQ(r.estado, 0) << "run " << vez << "\n" << Todo(r);
+        const auto lineas = Lineas(r.salida);
+        ASSERT_EQ(lineas.size(), ejercicios.size()) << r.salida;
+        for (std::size_t i = 0; i < ejercicios.size(); ++i) {
+            EXPECT_NE(lineas[i].find(ejercicios[i].ruta), std::string::npos) << lineas[i];
+            EXPECT_NE(lineas[i].find(" verificada"), std::string::npos) << lineas[i];
+        }
+        if (vez == 1)
+            for (std::size_t i = 0; i < ejercicios.size(); ++i)
+                antes.push_back(cli::Generaciones(copias, NombreCopias(i)));
+    }
+    for (std::size_t i = 0; i < ejercicios.size(); ++i) {
+        const auto g = cli::Generaciones(copias, NombreCopias(i));
+        ASSERT_EQ(g.size(), 2u) << NombreCopias(i);
+        EXPECT_FALSE(fs::exists(antes[i].front())) << "the first run's generation went";
+        for (const auto& f : g) {
+            EXPECT_EQ(ComprobarSuma(f), EstadoSuma::Correcta) << f;
+            EXPECT_TRUE(LeerFilas(f).has_value()) << f;
+        }
+    }
+    // Nothing but the generations and their sidecars: no scratch file left.
+    std::size_t ficheros = 0;
+    for (const auto& e : fs::directory_iterator(copias)) {
+        (void)e;
+        ++ficheros;
+    }
+    EXPECT_EQ(ficheros, ejercicios.size() * 2 * 3);
+}
+
+// A generation damaged on disk is named and kept, never counted as good: the
+// older good one it would have pushed out stays. A backup that cannot be
+// made is reported and leaves the generations as they were.
+TEST_F(Ledra7Admin, ADamagedOrFailedBackupIsReportedAndTheGoodGenerationsStay) {
+    const std::vector<std::string> una{"backup",
+                                       "--company",
+                                       ejercicios[0].codigoEmpresa,
+                                       "--year",
+                                       ejercicios[0].ejercicio,
+                                       "--keep",
+                                       "2",
+                                       "--verify",
+                                       "--dest",
+                                       copias.string()};
+    ASSERT_EQ(Ejecutar(una).estado, 0);
+    ASSERT_EQ(Ejecutar(una).estado, 0);
+    auto g = cli::Generaciones(copias, NombreCopias(0));
+    ASSERT_EQ(g.size(), 2u);
+    const fs::path buena = g[0], danada = g[1];
+    {
+        std::fstream f(danada, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(fs::file_size(danada) / 2));
+        f.put('\x5a');
+    }
+    const Ejecucion r = Ejecutar(una);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    ASSERT_EQ(Lineas(r.salida).size(), 1u) << r.salida;
+    EXPECT_NE(r.salida.find("DAÑADAS"), std::string::npos) << r.salida;
+    EXPECT_NE(r.salida.find(danada.string()), std::string::npos) << r.salida;
+    g = cli::Generaciones(copias, NombreCopias(0));
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0], buena);
+    EXPECT_EQ(g[1], danada);
+    EXPECT_EQ(ComprobarSuma(g[2]), EstadoSuma::Correcta);
+    EXPECT_EQ(cli::UltimaGeneracionBuena(copias, NombreCopias(0)), g[2]);
+
+    // The year's database made unreadable: its backup fails, with a line
+    // that says so, and every generation stays.
+    {
+        std::fstream f(Local(0), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0);
+        f << std::string(64, '\0');
+    }
+    const Ejecucion mal = Ejecutar(una);
+    EXPECT_EQ(mal.estado, 1) << Todo(mal);
+    ASSERT_EQ(Lineas(mal.salida).size(), 1u) << mal.salida;
+    EXPECT_NE(mal.salida.find("ERROR: "), std::string::npos) << mal.salida;
+    EXPECT_EQ(cli::Generaciones(copias, NombreCopias(0)), g);
+    for (const auto& e : fs::directory_iterator(copias))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A restore puts the year back with every row of the backup, and keeps the
+// replaced database under a second name. Without --yes and nobody to ask it
+// touches nothing.
+TEST_F(Ledra7Admin, RestorePutsTheYearBackWithEveryRow) {
+    const auto filas = ContarFilas(Base(1), Params());
+    ASSERT_GT(filas.at("PERMUSUARIO_CTAS"), 0);
+    const std::vector<std::string> sel{"--company", ejercicios[1].codigoEmpresa,
+                                       "--year",    ejercicios[1].ejercicio,
+                                       "--dest",    copias.string()};
+    auto orden = [&](const char* o, std::vector<std::string> mas = {}) {
+        std::vector<std::string> a{o};
+        a.insert(a.end(), sel.begin(), sel.end());
+        a.insert(a.end(), mas.begin(), mas.end());
+        return a;
+    };
+    ASSERT_EQ(Ejecutar(orden("backup", {"--keep", "3", "--verify"})).estado, 0);
+    {
+        db::Database bd(Base(1), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr, "DELETE FROM PERMUSUARIO_CTAS");
+        tr.commit();
+    }
+    ASSERT_EQ(Filas(1, "PERMUSUARIO_CTAS"), 0);
+
+    const Ejecucion sinSi = Ejecutar(orden("restore"));
+    EXPECT_EQ(sinSi.estado, 1) << Todo(sinSi);
+    EXPECT_NE(sinSi.salida.find("no confirmado"), std::string::npos) << Todo(sinSi);
+    EXPECT_EQ(Filas(1, "PERMUSUARIO_CTAS"), 0);
+
+    const Ejecucion r = Ejecutar(orden("restore", {"--yes"}));
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_EQ(ContarFilas(Base(1), Params()), filas);
+    // The replaced database is still there under its safety name.
+    const std::string linea = Lineas(r.salida).at(0);
+    const std::string segura = linea.substr(linea.find("la anterior queda en ") + 21);
+    EXPECT_TRUE(fs::exists(segura)) << linea;
+}
+
+// A wrong password ends with status 1 and one line that does not show it;
+// the right one, given on standard input, appears in no process's command
+// line and in nothing the command prints.
+TEST_F(Ledra7Admin, APasswordIsNeverShownAndAWrongOneEndsInOneLine) {
+    const std::string falsa = ClaveFalsa();
+    const Ejecucion mal = Ejecutar({"years"}, &falsa);
+    EXPECT_EQ(mal.estado, 1) << Todo(mal);
+    EXPECT_EQ(mal.salida, "");
+    EXPECT_EQ(Lineas(mal.error).size(), 1u) << mal.error;
+    EXPECT_EQ(Todo(mal).find(falsa), std::string::npos);
+
+    const std::string& clave = servidor_->password();
+    std::set<std::string> vistas;
+    bool enLinea = false;
+    const Ejecucion r =
+        Ejecutar({"backup", "--password-stdin", "--company", ejercicios[0].codigoEmpresa,
+                  "--verify", "--keep", "1", "--dest", copias.string()},
+                 nullptr, clave + "\n", [&](pid_t hijo) {
+                     // The command lines of the command and of every tool it starts
+                     // (its session), as `ps -ef` shows them.
+                     for (const auto& p : fs::directory_iterator("/proc")) {
+                         const std::string stat = Leer(p.path() / "stat");
+                         std::istringstream campos(stat.substr(stat.rfind(')') + 1));
+                         std::string estado;
+                         pid_t padre = 0, grupo = 0, sesion = 0;
+                         if (!(campos >> estado >> padre >> grupo >> sesion) || sesion != hijo)
+                             continue;
+                         const std::string cmd = Leer(p.path() / "cmdline");
+                         vistas.insert(cmd.substr(0, cmd.find('\0')));
+                         if (cmd.find(clave) != std::string::npos)
+                             enLinea = true;
+                     }
+                 });
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_FALSE(enLinea);
+    EXPECT_TRUE(vistas.count(LEDRA7_ADMIN)) << "the command was seen running";
+    EXPECT_GT(vistas.size(), 1u) << "and the tools it started";
+    EXPECT_EQ(Todo(r).find(clave), std::string::npos);
+
+    // No password anywhere: refused at once, nothing asked.
+    const Ejecucion sin = Ejecutar({"years"}, nullptr);
+    EXPECT_EQ(sin.estado, 1) << Todo(sin);
+    EXPECT_NE(sin.error.find("falta la clave de SYSDBA"), std::string::npos) << sin.error;
+}
+
+// Wrong use ends with status 2 and a pointer to the help, before any
+// database is opened; every subcommand has its help.
+TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
+    const std::vector<std::vector<std::string>> malas{
+        {"backup"},
+        {"backup", "--all", "--company", "0001"},
+        {"backup", "--all", "--keep", "0"},
+        {"backup", "--all", "--keep", "dos"},
+        {"backup", "--all", "--password", "x"},
+        {"restore", "--all", "--from", "x.gbk"},
+        {"clean", "--all"},
+        {"years", "--format", "xml"},
+        {"sin-orden"},
+        {"years", "--year", "2024"},
+    };
+    for (const auto& a : malas) {
+        const Ejecucion r = Ejecutar(a, nullptr);
+        EXPECT_EQ(r.estado, 2) << a.front() << " " << (a.size() > 1 ? a[1] : "") << Todo(r);
+        EXPECT_NE(r.error.find("--help"), std::string::npos) << Todo(r);
+    }
+    for (const char* o :
+         {"companies", "years", "connected", "users", "backup", "restore", "verify", "validate",
+          "sweep", "repair", "clean", "update", "listing", "create-year"}) {
+        const Ejecucion r = Ejecutar({o, "--help"}, nullptr);
+        EXPECT_EQ(r.estado, 0) << o;
+        EXPECT_EQ(r.salida.rfind(std::string("Uso: ledra7-admin ") + o, 0), 0u) << r.salida;
+    }
+}
+
+// A user added from the command line gets his server login with the
+// password given on standard input; a new password replaces it; a deleted
+// user leaves the list. The passwords never show.
+TEST_F(Ledra7Admin, UsersAreAddedWithTheirLoginChangedAndDeleted) {
+    const std::string clave = servidor_->password();
+    const std::string uno = ClaveFalsa().substr(0, 10), dos = ClaveFalsa().substr(0, 10);
+    const std::string admin =
+        servidor_->host() + ":" + (programa / "AdministradorLedra7SQL.GDB").string();
+    auto entra = [&](const std::string& c) {
+        db::Database bd(admin, {"user_name=CLIPRUEBA", "password=" + c, "lc_ctype=ISO8859_1"});
+        try {
+            bd.open();
+            return true;
+        } catch (const db::Error&) {
+            return false;
+        }
+    };
+    const std::vector<std::string> stdin2{"--password-stdin", "--user-password-stdin", "--yes"};
+    auto orden = [&](std::vector<std::string> a, const std::vector<std::string>& mas) {
+        a.insert(a.end(), mas.begin(), mas.end());
+        return a;
+    };
+    Ejecucion r =
+        Ejecutar(orden({"users", "add", "CLIPRUEBA"}, stdin2), nullptr, clave + "\n" + uno + "\n");
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_TRUE(entra(uno));
+    r = Ejecutar(orden({"users", "password", "CLIPRUEBA"}, stdin2), nullptr,
+                 clave + "\n" + dos + "\n");
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_TRUE(entra(dos));
+    EXPECT_FALSE(entra(uno));
+    EXPECT_EQ(Todo(r).find(dos), std::string::npos);
+
+    r = Ejecutar({"users", "grant", "--company", ejercicios[0].codigoEmpresa});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    r = Ejecutar({"users", "list", "--format", "json"});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    const QJsonArray a = QJsonDocument::fromJson(QByteArray::fromStdString(r.salida)).array();
+    std::string anios;
+    for (const auto& v : a)
+        if (v.toObject()["user"].toString() == "CLIPRUEBA")
+            anios = v.toObject()["years"].toString().toStdString();
+    std::size_t deLaEmpresa = 0;
+    for (const auto& e : ejercicios)
+        deLaEmpresa += e.codigoEmpresa == ejercicios[0].codigoEmpresa;
+    EXPECT_EQ(anios, std::to_string(deLaEmpresa)) << r.salida;
+
+    // Deleting asks: refused without --yes and nobody to ask.
+    r = Ejecutar({"users", "delete", "CLIPRUEBA"});
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    r = Ejecutar({"users", "delete", "CLIPRUEBA", "--yes"});
+    EXPECT_EQ(r.estado, 0) << Todo(r);
+    r = Ejecutar({"users"});
+    EXPECT_EQ(r.salida.find("CLIPRUEBA"), std::string::npos) << r.salida;
+}
+
+// A run stopped by SIGTERM (a shutdown, systemctl stop) ends with 128 + 15
+// after the database in hand: what it finished stays, the backup under way
+// leaves no temporary file and no generation, the older ones are intact.
+TEST_F(Ledra7Admin, ATerminatedRunEndsWithTheSignalsStatusAndLosesNoGoodBackup) {
+    const std::vector<std::string> todas{"backup",   "--all",  "--keep",       "1",
+                                         "--verify", "--dest", copias.string()};
+    ASSERT_EQ(Ejecutar(todas).estado, 0);
+    std::map<std::string, std::vector<fs::path>> antes;
+    for (std::size_t i = 0; i < ejercicios.size(); ++i)
+        antes[NombreCopias(i)] = cli::Generaciones(copias, NombreCopias(i));
+    bool enviada = false;
+    const Ejecucion r = Ejecutar(todas, &servidor_->password(), "", [&](pid_t hijo) {
+        // Once the first year is done, in the middle of the second one.
+        if (!enviada && Lineas(Leer(raiz_->path() / "salida.txt")).size() == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(hijo, SIGTERM);
+            enviada = true;
+        }
+    });
+    ASSERT_TRUE(enviada);
+    EXPECT_EQ(r.estado, 128 + SIGTERM) << Todo(r);
+    const auto lineas = Lineas(r.salida);
+    ASSERT_GE(lineas.size(), 1u) << Todo(r);
+    EXPECT_LT(lineas.size(), ejercicios.size()) << "it stopped before the last year";
+    EXPECT_NE(lineas[0].find(" verificada"), std::string::npos) << lineas[0];
+    if (lineas.size() > 1) {
+        EXPECT_NE(lineas[1].find("ERROR: interrumpida"), std::string::npos) << lineas[1];
+    }
+    // The first year has its new generation (and only it, --keep 1); every
+    // other year has exactly the generation it had, still good.
+    for (std::size_t i = 0; i < ejercicios.size(); ++i) {
+        const auto g = cli::Generaciones(copias, NombreCopias(i));
+        ASSERT_EQ(g.size(), 1u) << NombreCopias(i);
+        EXPECT_EQ(ComprobarSuma(g[0]), EstadoSuma::Correcta) << g[0];
+        if (i == 0) {
+            EXPECT_NE(g, antes[NombreCopias(i)]);
+        } else {
+            EXPECT_EQ(g, antes[NombreCopias(i)]) << NombreCopias(i);
+        }
+    }
+    for (const auto& e : fs::directory_iterator(copias)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n.ends_with(".gbk") || n.ends_with(".sha256") || n.ends_with(".filas")) << n;
+    }
+}
+
+// The companies and years listing as a PDF and as a workbook: every year
+// of the installation in both, written without a display.
+TEST_F(Ledra7Admin, TheListingIsWrittenAsPdfAndAsAWorkbook) {
+    const fs::path pdf = raiz_->path() / "listado.pdf", xlsx = raiz_->path() / "listado.xlsx";
+    Ejecucion r = Ejecutar({"listing", "--kind", "all", "--output", pdf.string()});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.salida.find(std::to_string(ejercicios.size()) + " ejercicios"), std::string::npos)
+        << r.salida;
+    EXPECT_EQ(Leer(pdf).rfind("%PDF", 0), 0u);
+    r = Ejecutar({"listing", "--kind", "all", "--output", xlsx.string()});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    // The sheet's texts: every year's location is among them.
+    const std::string orden = "unzip -p '" + xlsx.string() + "' xl/sharedStrings.xml";
+    std::string textos;
+    if (FILE* p = ::popen(orden.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            textos.append(buf, n);
+        ::pclose(p);
+    }
+    for (const auto& e : ejercicios)
+        EXPECT_NE(textos.find(e.ruta), std::string::npos) << e.ruta;
+    // A wrong kind is wrong use; nothing is written.
+    r = Ejecutar({"listing", "--kind", "otra", "--output", (raiz_->path() / "x.pdf").string()});
+    EXPECT_EQ(r.estado, 2) << Todo(r);
+    EXPECT_FALSE(fs::exists(raiz_->path() / "x.pdf"));
+}
+
+// The next year of a company: refused without --yes and nobody to ask
+// (nothing made), then made with a verified backup of the active year
+// first; it becomes the active year and every user may enter it.
+TEST_F(Ledra7Admin, CreateYearMakesTheNextYearActiveAfterAVerifiedBackup) {
+    const std::string codigo = ejercicios.back().codigoEmpresa;
+    const std::string ultimo = ejercicios.back().ejercicio;
+    const std::string nuevo = std::to_string(std::stoi(ultimo) + 1);
+    const std::vector<std::string> orden{"create-year", "--company", codigo, "--dest",
+                                         copias.string()};
+    Ejecucion r = Ejecutar(orden);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_NE(r.salida.find("no confirmado"), std::string::npos) << Todo(r);
+    EXPECT_TRUE(fs::is_empty(copias)) << "nothing done before the answer";
+
+    auto o = orden;
+    o.push_back("--yes");
+    r = Ejecutar(o);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    const auto lineas = Lineas(r.salida);
+    ASSERT_EQ(lineas.size(), 2u) << r.salida;
+    EXPECT_NE(lineas[0].find(" verificada"), std::string::npos) << lineas[0];
+    EXPECT_NE(lineas[1].find(codigo + " " + nuevo), std::string::npos) << lineas[1];
+    EXPECT_EQ(cli::Generaciones(copias, codigo + "_" + ultimo).size(), 1u);
+
+    r = Ejecutar({"companies", "--format", "csv"});
+    EXPECT_NE(r.salida.find("," + nuevo + "\r\n"), std::string::npos) << r.salida;
+    const auto ahora = EjerciciosInstalacion(
+        servidor_->host() + ":" + (programa / "AdministradorLedra7SQL.GDB").string(), sysdba);
+    ASSERT_EQ(ahora.size(), ejercicios.size() + 1);
+    const auto& hecho = ahora.back();
+    EXPECT_EQ(hecho.ejercicio, nuevo);
+    // Its database opens, with the users of the installation in it.
+    db::Database bd(hecho.ruta, Params());
+    bd.open();
+    db::Transaction tr(bd);
+    db::Statement q(bd, tr, "SELECT COUNT(*) FROM USUARIOS");
+    q.openCursor();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_GE(q.value(0u).asInt(), 4);
+}
+
+// The predecessor's exports imported into a year: one line per file, the
+// rows in the database, a rejected record named with its log and status 1.
+TEST_F(Ledra7Admin, ImportOfThePredecessorsExportsTellsEachFile) {
+    const fs::path exportados = raiz_->path() / "exportados";
+    fs::create_directory(exportados);
+    std::ofstream(exportados / "XCTASMAY.TXT", std::ios::binary)
+        << "430\tCLIENTES DEL CLI\r\n1234567890123456789012345\tDEMASIADO LARGA\r\n";
+    std::ofstream(exportados / "xconcept.txt", std::ios::binary) << "77\tCONCEPTO DEL CLI\r\n";
+    const std::vector<std::string> orden{"import",    "ledra7",
+                                         "--company", ejercicios[0].codigoEmpresa,
+                                         "--year",    ejercicios[0].ejercicio,
+                                         "--from",    exportados.string(),
+                                         "--yes"};
+    const Ejecucion r = Ejecutar(orden);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    const auto lineas = Lineas(r.salida);
+    ASSERT_EQ(lineas.size(), 2u) << r.salida;
+    EXPECT_NE(r.salida.find("XCTASMAY.TXT (" + exportados.string() +
+                            "): ERROR: 2 leídos, 1 importados, 1 rechazados (motivos en " +
+                            (exportados / "XCTASMAY.log").string() + ")"),
+              std::string::npos)
+        << r.salida;
+    EXPECT_NE(r.salida.find("XCONCEPT.TXT (" + exportados.string() +
+                            "): 1 leídos, 1 importados, 0 rechazados"),
+              std::string::npos)
+        << r.salida;
+    db::Database bd(Base(0), Params());
+    bd.open();
+    db::Transaction tr(bd);
+    db::Statement q(bd, tr, "SELECT COUNT(*) FROM CONCEPTOS WHERE NOMBRE_CON = 'CONCEPTO DEL CLI'");
+    q.openCursor();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0u).asInt(), 1);
+}
+
+// The server tools and the cleaning, one line per database: who is
+// attached is listed; validate and sweep pass on the demo and leave every
+// year open to its users; clean asks, then empties the year's movements and
+// keeps its master data.
+TEST_F(Ledra7Admin, MaintenanceSubcommandsTellEachDatabaseAndCleanKeepsTheMasterData) {
+    const std::string codigo = ejercicios[0].codigoEmpresa;
+    std::size_t deLaEmpresa = 0;
+    for (const auto& e : ejercicios)
+        deLaEmpresa += e.codigoEmpresa == codigo;
+    {
+        db::Database otro(Base(0), Params());
+        otro.open();
+        const Ejecucion r = Ejecutar({"connected", "--company", codigo, "--format", "csv"});
+        ASSERT_EQ(r.estado, 0) << Todo(r);
+        const auto lineas = Lineas(r.salida);
+        ASSERT_EQ(lineas.size(), 2u) << r.salida;
+        EXPECT_EQ(
+            lineas[1].rfind(codigo + "," + ejercicios[0].ejercicio + "," + Base(0) + ",SYSDBA,", 0),
+            0u)
+            << r.salida;
+    }
+    for (const char* orden : {"validate", "sweep"}) {
+        const Ejecucion r = Ejecutar({orden, "--company", codigo});
+        EXPECT_EQ(r.estado, 0) << orden << "\n" << Todo(r);
+        EXPECT_EQ(Lineas(r.salida).size(), deLaEmpresa) << r.salida;
+    }
+    // Still open to its users after the validation's shutdown.
+    db::Database despues(Base(0), Params());
+    EXPECT_NO_THROW(despues.open());
+    despues.close();
+
+    const auto antes = ContarFilas(Base(0), Params());
+    ASSERT_GT(antes.at("DIARIO"), 0);
+    const std::vector<std::string> limpiar{"clean", "--company", codigo, "--year",
+                                           ejercicios[0].ejercicio};
+    Ejecucion r = Ejecutar(limpiar);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_EQ(ContarFilas(Base(0), Params()), antes);
+    auto si = limpiar;
+    si.push_back("--yes");
+    r = Ejecutar(si);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_EQ(Filas(0, "DIARIO"), 0);
+    EXPECT_EQ(Filas(0, "CUENTASAUXILIARES"), antes.at("CUENTASAUXILIARES"));
+}
