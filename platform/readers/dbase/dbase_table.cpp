@@ -173,7 +173,8 @@ struct DbfTable::Memo {
     }
 };
 
-DbfTable::DbfTable(const std::filesystem::path& file) : file_(file) {
+DbfTable::DbfTable(const std::filesystem::path& file, std::filesystem::path memoFile)
+    : file_(file), memoFile_(std::move(memoFile)) {
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         throw DbfError("No se puede abrir la tabla " + file.string() + ": " + std::strerror(errno));
@@ -488,7 +489,19 @@ std::string DbfTable::memo(const DbfField& field, std::string_view raw) const {
     if (!memo_) {
         auto m = std::make_unique<Memo>();
         const std::filesystem::path base = file_;
+        if (!memoFile_.empty()) {
+            m->fd = ::open(memoFile_.c_str(), O_RDONLY | O_CLOEXEC);
+            m->path = memoFile_;
+            std::string ext = memoFile_.extension().string();
+            for (char& c : ext)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            m->fpt =
+                ext == ".fpt" ||
+                (ext != ".dbt" && (kind_ == DbfKind::FoxPro || kind_ == DbfKind::VisualFoxPro));
+        }
         for (const char* ext : {".fpt", ".FPT", ".dbt", ".DBT", ".Fpt", ".Dbt"}) {
+            if (m->fd >= 0 || !memoFile_.empty())
+                break;
             std::filesystem::path p = base;
             p.replace_extension(ext);
             const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);

@@ -63,7 +63,9 @@ using DbfValue =
 // more than reading its bytes.
 class DbfTable {
   public:
-    explicit DbfTable(const std::filesystem::path& file);
+    // memoFile: the memo file when it is not the .dbt/.fpt beside the table
+    // (its format then follows its extension, or the table's family).
+    explicit DbfTable(const std::filesystem::path& file, std::filesystem::path memoFile = {});
     ~DbfTable();
     DbfTable(const DbfTable&) = delete;
     DbfTable& operator=(const DbfTable&) = delete;
@@ -104,6 +106,7 @@ class DbfTable {
     struct Memo;
 
     std::filesystem::path file_;
+    std::filesystem::path memoFile_;
     int fd_ = -1;
     std::uint64_t fileSize_ = 0;
     DbfKind kind_ = DbfKind::DBase3;
