@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/imports/others/programas/importacion_contaplus.h"
@@ -39,6 +40,7 @@ class AvanceQueSePara : public AvanceProceso {
 
 class ContaPlus : public ::testing::Test {
   protected:
+    void TearDown() override { consulta_.reset(); }
     void SetUp() override {
         bd_ = dir_.file("EMPRESA.FDB");
         fs::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd_);
@@ -67,9 +69,14 @@ class ContaPlus : public ::testing::Test {
         return o;
     }
 
-    std::vector<std::vector<std::string>> Filas(const std::string& sql) const {
-        db::Database base(bd_, sysdba().ParametrosConexion());
-        base.open();
+    // One attachment for every check of a test: opening the database
+    // costs far more than a query.
+    std::vector<std::vector<std::string>> Filas(const std::string& sql) {
+        if (!consulta_) {
+            consulta_ = std::make_unique<db::Database>(bd_, sysdba().ParametrosConexion());
+            consulta_->open();
+        }
+        db::Database& base = *consulta_;
         db::Transaction tr(base);
         db::Statement q(base, tr, sql);
         q.openCursor();
@@ -83,13 +90,14 @@ class ContaPlus : public ::testing::Test {
         tr.commit();
         return filas;
     }
-    double Valor(const std::string& sql) const {
+    double Valor(const std::string& sql) {
         auto f = Filas(sql);
         return f.empty() || f[0][0] == "<null>" ? -1 : std::stod(f[0][0]);
     }
 
     TempDir dir_;
     std::string bd_;
+    std::unique_ptr<db::Database> consulta_;
     fs::path diario_, subcta_;
     InteraccionGuion ui_;
 };

@@ -19,6 +19,7 @@
 
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/listings/form_actualizar_mayor_nic.h"
@@ -190,6 +191,10 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionLedra7_ = menuImportar->addAction("Importación Ledra7 (MS-DOS)");
     importacionLedra7_->setObjectName("ImportacionLedra7MSDOS");
     connect(importacionLedra7_, &QAction::triggered, this, &TFormPrincipal::ImportacionLedra7Click);
+    importacionContaPlus_ = menuImportar->addAction("Importación ContaPlus");
+    importacionContaPlus_->setObjectName("ImportacionContaPlus");
+    connect(importacionContaPlus_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionContaPlusClick);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
@@ -360,6 +365,21 @@ void TFormPrincipal::ImportacionLedra7Click() {
         TFormTraspasos f(importacion, ui_, lanzador_,
                          datos_.tEjercicios.fieldByName("NOMBRE").asString(),
                          datos_.tEjercicios.fieldByName("EJERCICIO").asString(), this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionContaPlusClick() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación ContaPlus", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionContaPlus f(datos_.CredencialesSesion(),
+                                    datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
         f.exec();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);

@@ -40,6 +40,7 @@ class TFormPrincipal : public QMainWindow {
     QLabel* LabelNIFComunes() const { return labelNIFComunes_; }
     QPushButton* BotonGestionDocumental() const { return botonGestionDocumental_; }
     QAction* ImportacionLedra7() const { return importacionLedra7_; }
+    QAction* ImportacionContaPlus() const { return importacionContaPlus_; }
     QAction* ImportacinExcel1() const { return importacionExcel_; }
     QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
     QWidget* PanelCentral() const { return panelCentral_; }
@@ -51,6 +52,7 @@ class TFormPrincipal : public QMainWindow {
     void BotonUsuariosClick();
     void BotonConsolaServiciosClick();
     void ImportacionLedra7Click();
+    void ImportacionContaPlusClick();
     void Ayuda();
 
   signals:
@@ -82,6 +84,7 @@ class TFormPrincipal : public QMainWindow {
     QLabel* labelCarpetaCompartida_ = nullptr;
     QPushButton* botonGestionDocumental_ = nullptr;
     QAction* importacionLedra7_ = nullptr;
+    QAction* importacionContaPlus_ = nullptr;
     QAction* importacionExcel_ = nullptr;
     QAction* importacionExcelLogic_ = nullptr;
     QStackedWidget* paneles_ = nullptr;
