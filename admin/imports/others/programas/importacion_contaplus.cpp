@@ -424,7 +424,7 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
         avance_.paso();
     }
     // The last entry is reconciled too: nothing follows it to do it.
-    if (!detenido_ && linea_ != 0)
+    if (!detenido_ && linea_ != 0 && asientoConIva_)
         Registro([&] { ControlLibroIva(asientoAnterior_); });
     Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
@@ -442,8 +442,9 @@ void ImportacionContaPlus::InsertarApunte() {
     if (asiento == asientoAnterior_ && linea_ != 0) {
         ++linea_;
     } else {
-        if (linea_ != 0)
+        if (linea_ != 0 && asientoConIva_)
             ControlLibroIva(asientoAnterior_);
+        asientoConIva_ = false;
         linea_ = 1;
         asientoAnterior_ = asiento;
     }
@@ -581,6 +582,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
     b.setParam("CUENTAIVABASE_BIVA", db::Value(subcta));
     b.setParam("FECHAALTA_BIVA", db::Value(db::DateTime::now()));
     b.execute();
+    asientoConIva_ = true;
     ++resultado_.RegistrosIva;
 }
 

@@ -106,6 +106,8 @@ class ImportacionContaPlus {
     int idTipoDiario_ = 0;
     std::int64_t asientoAnterior_ = 0;
     int linea_ = 0;
+    // The entry in hand has a VAT-book record to reconcile.
+    bool asientoConIva_ = false;
     std::string codIvaSopor_;
     std::string codIvaReper_;
     int pendientes_ = 0;
