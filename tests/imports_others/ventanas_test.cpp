@@ -10,10 +10,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <QCheckBox>
+
 #include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_eurowin60.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "entregadas.h"
 #include "fuente_contaplus.h"
+#include "fuente_eurowin.h"
 #include "platform/db/statement.h"
 #include "test_env.h"
 
@@ -90,6 +94,45 @@ TEST(VentanaContaPlus, RunsFromTheWindowAndAsksForTheJournalTypeFirst) {
                     "SELECT INICIALDEBE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA = "
                     "'57200000'"),
               25000);
+}
+
+TEST(VentanaEurowin60, AFolderWithoutContainerIsRefusedAndOneWithItListsItsCompanies) {
+    TempDir dir;
+    const std::string bd = dir.file("EMPRESA.FDB");
+    std::filesystem::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd);
+    const auto src = dir.path() / "eurowin";
+    std::filesystem::create_directories(src);
+    EscribirEurowin(src);
+
+    InteraccionGuion ui;
+    Credenciales cred;
+    cred.Clave = "masterkey";
+    TFormImportacionEurowin60 f(cred, bd, ui);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.windowTitle(), "  Importación Eurowin");
+    EXPECT_TRUE(f.TraspasarCuentas()->isChecked());
+    EXPECT_TRUE(f.TraspasarDiario()->isChecked());
+
+    f.Ruta()->setText(QString::fromStdString(dir.path().string()));
+    f.RutaChange();
+    ASSERT_EQ(ui.notificaciones("Aviso").size(), 1u);
+    EXPECT_NE(ui.notificaciones("Aviso")[0].detalle.find("La Ruta introducida no es correcta"),
+              std::string::npos);
+    EXPECT_TRUE(f.Ruta()->text().isEmpty());
+
+    f.Ruta()->setText(QString::fromStdString(src.string()));
+    f.RutaChange();
+    ASSERT_EQ(f.Empresa()->count(), 2);
+    EXPECT_EQ(f.Empresa()->currentText(), "EMPRESA UNO");
+    f.Diario()->setCurrentIndex(1);
+    capturar(f, "importacion_eurowin60.png");
+    f.BotonIniciar()->click();
+    EXPECT_EQ(ui.notificaciones().back().texto, "¡¡  PROCESO TERMINADO  !!");
+    capturar(f, "importacion_eurowin60_terminada.png");
+    f.close();
+    EXPECT_EQ(Valor(bd, "SELECT COUNT(*) FROM DIARIO"), 5);
+    EXPECT_EQ(Valor(bd, "SELECT COUNT(*) FROM LIBROIVA"), 2);
 }
 
 int main(int argc, char** argv) {

@@ -20,6 +20,7 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_eurowin60.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/listings/form_actualizar_mayor_nic.h"
@@ -195,6 +196,10 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionContaPlus_->setObjectName("ImportacionContaPlus");
     connect(importacionContaPlus_, &QAction::triggered, this,
             &TFormPrincipal::ImportacionContaPlusClick);
+    importacionEurowin60_ = menuImportar->addAction("Importación EuroWin 6.0");
+    importacionEurowin60_->setObjectName("ImportacionEurowin60");
+    connect(importacionEurowin60_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionEurowin60Click);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
@@ -379,6 +384,21 @@ void TFormPrincipal::ImportacionContaPlusClick() {
             return;
         }
         TFormImportacionContaPlus f(datos_.CredencialesSesion(),
+                                    datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionEurowin60Click() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación EuroWin 6.0", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionEurowin60 f(datos_.CredencialesSesion(),
                                     datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
         f.exec();
     } catch (const std::exception& e) {

@@ -41,6 +41,7 @@ class TFormPrincipal : public QMainWindow {
     QPushButton* BotonGestionDocumental() const { return botonGestionDocumental_; }
     QAction* ImportacionLedra7() const { return importacionLedra7_; }
     QAction* ImportacionContaPlus() const { return importacionContaPlus_; }
+    QAction* ImportacionEurowin60() const { return importacionEurowin60_; }
     QAction* ImportacinExcel1() const { return importacionExcel_; }
     QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
     QWidget* PanelCentral() const { return panelCentral_; }
@@ -53,6 +54,7 @@ class TFormPrincipal : public QMainWindow {
     void BotonConsolaServiciosClick();
     void ImportacionLedra7Click();
     void ImportacionContaPlusClick();
+    void ImportacionEurowin60Click();
     void Ayuda();
 
   signals:
@@ -85,6 +87,7 @@ class TFormPrincipal : public QMainWindow {
     QPushButton* botonGestionDocumental_ = nullptr;
     QAction* importacionLedra7_ = nullptr;
     QAction* importacionContaPlus_ = nullptr;
+    QAction* importacionEurowin60_ = nullptr;
     QAction* importacionExcel_ = nullptr;
     QAction* importacionExcelLogic_ = nullptr;
     QStackedWidget* paneles_ = nullptr;
