@@ -23,6 +23,7 @@ packages=(
   dpkg-dev desktop-file-utils man-db
   libxlsxwriter-dev poppler-utils unzip
   procps iproute2
+  libqt6sql6-odbc unixodbc tdsodbc libsqliteodbc
 )
 
 missing=()

@@ -4,6 +4,7 @@
 // container "gestion.dbc" and the tables it names.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ void ContenedorEurowin(const std::filesystem::path& dir, const std::vector<std::
 // opening entry (1), a sale with VAT (2), a regularisation (3) and a
 // closing entry (4), two VAT rows of invoice 7 on one line and one of an
 // invoice without journal line.
-void EscribirEurowin(const std::filesystem::path& dir);
+// tambien, when given, sees each table as it is written (to write the same
+// data elsewhere).
+using TablaVista = std::function<void(const std::string&, const std::vector<dbf_prueba::Campo>&,
+                                      const std::vector<std::vector<std::string>>&)>;
+void EscribirEurowin(const std::filesystem::path& dir, const TablaVista& tambien = {});
 
 }  // namespace ledra::test

@@ -9,6 +9,7 @@
 #include "components/interaccion.h"
 #include "platform/db/statement.h"
 #include "platform/readers/dbase/dbase_table.h"
+#include "platform/readers/odbc/fuente_odbc.h"
 
 namespace ledra {
 
@@ -142,6 +143,26 @@ std::vector<FilaEurowin> FuenteEurowinDbc::Leer(const std::string& tabla,
         throw ErrorOrigenImportacion(e.what());
     }
     return filas;
+}
+
+FuenteEurowinOdbc::FuenteEurowinOdbc(const std::string& dsn, const std::string& usuario,
+                                     const std::string& clave) {
+    try {
+        odbc_ = std::make_unique<readers::FuenteOdbc>(dsn, usuario, clave);
+    } catch (const readers::OdbcError& e) {
+        throw ErrorOrigenImportacion(e.what());
+    }
+}
+
+FuenteEurowinOdbc::~FuenteEurowinOdbc() = default;
+
+std::vector<FilaEurowin> FuenteEurowinOdbc::Leer(const std::string& tabla,
+                                                 const std::vector<std::string>& columnas) {
+    try {
+        return odbc_->Leer(tabla, columnas);
+    } catch (const readers::OdbcError& e) {
+        throw ErrorOrigenImportacion(e.what());
+    }
 }
 
 // The source's rows, read and checked before anything is written.

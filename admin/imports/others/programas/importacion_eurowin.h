@@ -15,6 +15,9 @@ namespace ledra {
 namespace db {
 class Statement;
 }
+namespace readers {
+class FuenteOdbc;
+}
 
 // One row of a EuroWin table: its columns by upper-case name, as text
 // (numbers in decimal text with ".", dates as yyyy-mm-dd, logicals "T" or
@@ -47,6 +50,21 @@ class FuenteEurowinDbc final : public FuenteEurowin {
   private:
     std::filesystem::path carpeta_;
     std::vector<std::string> tablas_;  // upper case
+};
+
+// EuroWin 8.0: its SQL Server database through the ODBC data source the
+// user set up ("Importacion_EuroWin"), with the user and password typed in
+// the window (they go into the connection only).
+class FuenteEurowinOdbc final : public FuenteEurowin {
+  public:
+    // Throws ErrorOrigenImportacion when the connection fails.
+    FuenteEurowinOdbc(const std::string& dsn, const std::string& usuario, const std::string& clave);
+    ~FuenteEurowinOdbc() override;
+    std::vector<FilaEurowin> Leer(const std::string& tabla,
+                                  const std::vector<std::string>& columnas) override;
+
+  private:
+    std::unique_ptr<readers::FuenteOdbc> odbc_;
 };
 
 struct OpcionesEurowin {
