@@ -135,6 +135,29 @@ TEST(VentanaEurowin60, AFolderWithoutContainerIsRefusedAndOneWithItListsItsCompa
     EXPECT_EQ(Valor(bd, "SELECT COUNT(*) FROM LIBROIVA"), 2);
 }
 
+TEST(VentanaEurowin80, AsksForUserAndPasswordBeforeConnecting) {
+    TempDir dir;
+    const std::string bd = dir.file("EMPRESA.FDB");
+    std::filesystem::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd);
+    InteraccionGuion ui;
+    Credenciales cred;
+    cred.Clave = "masterkey";
+    TFormImportacionEurowin80 f(cred, bd, ui);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.Ruta()->isVisible());
+    EXPECT_EQ(f.Password()->echoMode(), QLineEdit::Password);
+    f.Usuario()->setText("sa");
+    f.Diario()->setCurrentIndex(1);
+    emit f.Diario()->activated(1);
+    ASSERT_EQ(ui.notificaciones("Aviso").size(), 1u);
+    EXPECT_NE(ui.notificaciones("Aviso")[0].detalle.find("Deben ser indicados el Usuario y la "
+                                                         "Contraseña"),
+              std::string::npos);
+    EXPECT_EQ(f.Empresa()->count(), 0);
+    capturar(f, "importacion_eurowin80.png");
+}
+
 int main(int argc, char** argv) {
     // Off screen unless told otherwise (also when the build lists the tests).
     qputenv("QT_QPA_PLATFORM",

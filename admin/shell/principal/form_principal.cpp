@@ -200,6 +200,13 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionEurowin60_->setObjectName("ImportacionEurowin60");
     connect(importacionEurowin60_, &QAction::triggered, this,
             &TFormPrincipal::ImportacionEurowin60Click);
+    importacionEurowin80_ = menuImportar->addAction("Importación EuroWin 8.0");
+    importacionEurowin80_->setObjectName("ImportacionEurowin80");
+    connect(importacionEurowin80_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionEurowin80Click);
+    importacionVisualConta_ = menuImportar->addAction("Importación Visual Conta");
+    importacionVisualConta_->setObjectName("ImportacionVisualConta");
+    importacionVisualConta_->setEnabled(false);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
@@ -399,6 +406,21 @@ void TFormPrincipal::ImportacionEurowin60Click() {
             return;
         }
         TFormImportacionEurowin60 f(datos_.CredencialesSesion(),
+                                    datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionEurowin80Click() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación EuroWin 8.0", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionEurowin80 f(datos_.CredencialesSesion(),
                                     datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
         f.exec();
     } catch (const std::exception& e) {

@@ -42,6 +42,8 @@ class TFormPrincipal : public QMainWindow {
     QAction* ImportacionLedra7() const { return importacionLedra7_; }
     QAction* ImportacionContaPlus() const { return importacionContaPlus_; }
     QAction* ImportacionEurowin60() const { return importacionEurowin60_; }
+    QAction* ImportacionEurowin80() const { return importacionEurowin80_; }
+    QAction* ImportacionVisualConta() const { return importacionVisualConta_; }
     QAction* ImportacinExcel1() const { return importacionExcel_; }
     QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
     QWidget* PanelCentral() const { return panelCentral_; }
@@ -55,6 +57,7 @@ class TFormPrincipal : public QMainWindow {
     void ImportacionLedra7Click();
     void ImportacionContaPlusClick();
     void ImportacionEurowin60Click();
+    void ImportacionEurowin80Click();
     void Ayuda();
 
   signals:
@@ -88,6 +91,8 @@ class TFormPrincipal : public QMainWindow {
     QAction* importacionLedra7_ = nullptr;
     QAction* importacionContaPlus_ = nullptr;
     QAction* importacionEurowin60_ = nullptr;
+    QAction* importacionEurowin80_ = nullptr;
+    QAction* importacionVisualConta_ = nullptr;
     QAction* importacionExcel_ = nullptr;
     QAction* importacionExcelLogic_ = nullptr;
     QStackedWidget* paneles_ = nullptr;

@@ -30,15 +30,18 @@ QString q(const std::string& s) {
 
 TFormImportacionEurowin60::TFormImportacionEurowin60(Credenciales credenciales,
                                                      std::string rutaBaseDatos, Interaccion& ui,
-                                                     QWidget* parent)
+                                                     bool version80, QWidget* parent)
     : QDialog(parent),
       credenciales_(std::move(credenciales)),
       rutaBd_(std::move(rutaBaseDatos)),
-      ui_(ui) {
+      ui_(ui),
+      version80_(version80) {
     setWindowTitle("  Importación Eurowin");
     setObjectName("FormImportacionEurowin60");
     auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel("Importación desde Formato EUROWIN 6.0");
+    setObjectName(version80 ? "FormImportacionEurowin80" : "FormImportacionEurowin60");
+    auto* titulo = new QLabel(version80 ? "Importación desde Formato EUROWIN 8.0"
+                                        : "Importación desde Formato EUROWIN 6.0");
     titulo->setStyleSheet("font-weight: bold; font-size: 14px;");
     l->addWidget(titulo);
     auto* f = new QFormLayout;
@@ -60,10 +63,24 @@ TFormImportacionEurowin60::TFormImportacionEurowin60(Credenciales credenciales,
     auto* fila = new QHBoxLayout;
     fila->addWidget(ruta_);
     fila->addWidget(elegir);
-    f->addRow("Ruta", fila);
+    if (version80) {
+        ruta_->setVisible(false);
+        elegir->setVisible(false);
+        usuario_ = new QLineEdit;
+        usuario_->setObjectName("kvDBEditUsuario");
+        password_ = new QLineEdit;
+        password_->setObjectName("kvDBEditPassword");
+        password_->setEchoMode(QLineEdit::Password);
+        f->addRow("Usuario", usuario_);
+        f->addRow("Contraseña", password_);
+    } else {
+        f->addRow("Ruta", fila);
+    }
     diario_ = new QComboBox;
     diario_->setObjectName("kvDBEditLookupDiario");
     f->addRow("Diario", diario_);
+    if (version80)
+        connect(diario_, &QComboBox::activated, this, &TFormImportacionEurowin60::crearalias);
     empresa_ = new QComboBox;
     empresa_->setObjectName("DBLookupComboBoxEmpresa");
     f->addRow("Empresa", empresa_);
@@ -148,6 +165,29 @@ void TFormImportacionEurowin60::RutaChange() {
     }
 }
 
+void TFormImportacionEurowin60::crearalias() {
+    empresa_->clear();
+    fuente_.reset();
+    if (usuario_->text().isEmpty() || password_->text().isEmpty()) {
+        ui_.Aviso("Aviso",
+                  "\t\nDeben ser indicados el Usuario y la Contraseña para la conexión a la base "
+                  "de datos.");
+        return;
+    }
+    try {
+        fuente_ = std::make_unique<FuenteEurowinOdbc>(
+            "Importacion_EuroWin", usuario_->text().toStdString(), password_->text().toStdString());
+        for (const auto& [codigo, nombre] : ImportacionEurowin::Empresas(*fuente_))
+            empresa_->addItem(q(nombre), q(codigo));
+    } catch (const std::exception& e) {
+        fuente_.reset();
+        ui_.Aviso(
+            "Error al intentar realizar la conexión, asegurese de que el directorio es el "
+            "correcto.",
+            e.what());
+    }
+}
+
 void TFormImportacionEurowin60::suitempsuiButtonIniciarClick() {
     if (importando_ || !conexion_)
         return;
@@ -156,6 +196,7 @@ void TFormImportacionEurowin60::suitempsuiButtonIniciarClick() {
     o.CodigoEmpresa = empresa_->currentData().toString().toStdString();
     o.TraspasarCuentas = cuentas_->isChecked();
     o.TraspasarDiario = asientos_->isChecked();
+    o.Version80 = version80_;
     if (!fuente_ || o.IdTipoDiario <= 0 || o.CodigoEmpresa.empty()) {
         ui_.Aviso("\t\nAviso",
                   "Debe de seleccionar el Diario en donde se introducirán los Asientos "

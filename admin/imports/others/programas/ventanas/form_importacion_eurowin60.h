@@ -17,7 +17,7 @@ class QPushButton;
 namespace ledra {
 
 class ConexionContabilidad;
-class FuenteEurowinDbc;
+class FuenteEurowin;
 class ImportacionEurowin;
 class Interaccion;
 
@@ -29,10 +29,17 @@ class TFormImportacionEurowin60 : public QDialog, public AvanceProceso {
 
   public:
     TFormImportacionEurowin60(Credenciales credenciales, std::string rutaBaseDatos, Interaccion& ui,
-                              QWidget* parent = nullptr);
+                              QWidget* parent = nullptr)
+        : TFormImportacionEurowin60(std::move(credenciales), std::move(rutaBaseDatos), ui, false,
+                                    parent) {}
     ~TFormImportacionEurowin60() override;
 
     QLineEdit* Ruta() const { return ruta_; }
+    QLineEdit* Usuario() const { return usuario_; }
+    QLineEdit* Password() const { return password_; }
+    // EuroWin 8.0: connects to the data source "Importacion_EuroWin" with
+    // the user and password of the window and lists its companies.
+    void crearalias();
     QComboBox* Diario() const { return diario_; }
     QComboBox* Empresa() const { return empresa_; }
     QCheckBox* TraspasarCuentas() const { return cuentas_; }
@@ -52,6 +59,8 @@ class TFormImportacionEurowin60 : public QDialog, public AvanceProceso {
     void terminar() override;
 
   protected:
+    TFormImportacionEurowin60(Credenciales credenciales, std::string rutaBaseDatos, Interaccion& ui,
+                              bool version80, QWidget* parent);
     void showEvent(QShowEvent* e) override;
     void reject() override;
 
@@ -60,7 +69,10 @@ class TFormImportacionEurowin60 : public QDialog, public AvanceProceso {
     std::string rutaBd_;
     Interaccion& ui_;
     std::unique_ptr<ConexionContabilidad> conexion_;
-    std::unique_ptr<FuenteEurowinDbc> fuente_;
+    std::unique_ptr<FuenteEurowin> fuente_;
+    bool version80_ = false;
+    QLineEdit* usuario_ = nullptr;
+    QLineEdit* password_ = nullptr;
     bool importando_ = false;
     bool cancelado_ = false;
     int pasos_ = 0;
@@ -75,6 +87,18 @@ class TFormImportacionEurowin60 : public QDialog, public AvanceProceso {
     QLabel* labelCuenta_ = nullptr;
     QPushButton* iniciar_ = nullptr;
     QPushButton* cerrar_ = nullptr;
+};
+
+// The same window for EuroWin 8.0 ("Importación desde Formato EUROWIN
+// 8.0"): user and password of its SQL Server instead of the folder.
+class TFormImportacionEurowin80 : public TFormImportacionEurowin60 {
+    Q_OBJECT
+
+  public:
+    TFormImportacionEurowin80(Credenciales credenciales, std::string rutaBaseDatos, Interaccion& ui,
+                              QWidget* parent = nullptr)
+        : TFormImportacionEurowin60(std::move(credenciales), std::move(rutaBaseDatos), ui, true,
+                                    parent) {}
 };
 
 }  // namespace ledra
