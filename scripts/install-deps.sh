@@ -24,6 +24,7 @@ packages=(
   libxlsxwriter-dev poppler-utils unzip
   procps iproute2
   systemd bash-completion
+  libqt6sql6-odbc unixodbc tdsodbc libsqliteodbc
 )
 
 missing=()

@@ -23,6 +23,8 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/copies/form_copiar_datos.h"
 #include "admin/data/datos.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_eurowin60.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/listings/form_actualizar_mayor_nic.h"
@@ -209,6 +211,21 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionLedra7_ = menuImportar->addAction("Importación Ledra7 (MS-DOS)");
     importacionLedra7_->setObjectName("ImportacionLedra7MSDOS");
     connect(importacionLedra7_, &QAction::triggered, this, &TFormPrincipal::ImportacionLedra7Click);
+    importacionContaPlus_ = menuImportar->addAction("Importación ContaPlus");
+    importacionContaPlus_->setObjectName("ImportacionContaPlus");
+    connect(importacionContaPlus_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionContaPlusClick);
+    importacionEurowin60_ = menuImportar->addAction("Importación EuroWin 6.0");
+    importacionEurowin60_->setObjectName("ImportacionEurowin60");
+    connect(importacionEurowin60_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionEurowin60Click);
+    importacionEurowin80_ = menuImportar->addAction("Importación EuroWin 8.0");
+    importacionEurowin80_->setObjectName("ImportacionEurowin80");
+    connect(importacionEurowin80_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionEurowin80Click);
+    importacionVisualConta_ = menuImportar->addAction("Importación Visual Conta");
+    importacionVisualConta_->setObjectName("ImportacionVisualConta");
+    importacionVisualConta_->setEnabled(false);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
@@ -385,6 +402,51 @@ void TFormPrincipal::ImportacionLedra7Click() {
         TFormTraspasos f(importacion, ui_, lanzador_,
                          datos_.tEjercicios.fieldByName("NOMBRE").asString(),
                          datos_.tEjercicios.fieldByName("EJERCICIO").asString(), this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionContaPlusClick() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación ContaPlus", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionContaPlus f(datos_.CredencialesSesion(),
+                                    datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionEurowin60Click() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación EuroWin 6.0", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionEurowin60 f(datos_.CredencialesSesion(),
+                                    datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionEurowin80Click() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación EuroWin 8.0", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionEurowin80 f(datos_.CredencialesSesion(),
+                                    datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
         f.exec();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);

@@ -40,6 +40,10 @@ class TFormPrincipal : public QMainWindow {
     QLabel* LabelNIFComunes() const { return labelNIFComunes_; }
     QPushButton* BotonGestionDocumental() const { return botonGestionDocumental_; }
     QAction* ImportacionLedra7() const { return importacionLedra7_; }
+    QAction* ImportacionContaPlus() const { return importacionContaPlus_; }
+    QAction* ImportacionEurowin60() const { return importacionEurowin60_; }
+    QAction* ImportacionEurowin80() const { return importacionEurowin80_; }
+    QAction* ImportacionVisualConta() const { return importacionVisualConta_; }
     QAction* ImportacinExcel1() const { return importacionExcel_; }
     QAction* ImportacionExcelLogic() const { return importacionExcelLogic_; }
     QWidget* PanelCentral() const { return panelCentral_; }
@@ -51,6 +55,9 @@ class TFormPrincipal : public QMainWindow {
     void BotonUsuariosClick();
     void BotonConsolaServiciosClick();
     void ImportacionLedra7Click();
+    void ImportacionContaPlusClick();
+    void ImportacionEurowin60Click();
+    void ImportacionEurowin80Click();
     void Ayuda();
 
   signals:
@@ -82,6 +89,10 @@ class TFormPrincipal : public QMainWindow {
     QLabel* labelCarpetaCompartida_ = nullptr;
     QPushButton* botonGestionDocumental_ = nullptr;
     QAction* importacionLedra7_ = nullptr;
+    QAction* importacionContaPlus_ = nullptr;
+    QAction* importacionEurowin60_ = nullptr;
+    QAction* importacionEurowin80_ = nullptr;
+    QAction* importacionVisualConta_ = nullptr;
     QAction* importacionExcel_ = nullptr;
     QAction* importacionExcelLogic_ = nullptr;
     QStackedWidget* paneles_ = nullptr;

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ledra::readers {
+
+// A table that cannot be read as it claims to be: the message names the
+// file and what does not fit (in Spanish, for the user).
+class DbfError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The header families the reader knows, from the table's first byte.
+enum class DbfKind { DBase3, DBase4, FoxPro, VisualFoxPro };
+
+struct DbfField {
+    std::string name;  // as stored (upper case in practice)
+    char type = 'C';
+    std::uint32_t offset = 0;  // from the start of the record; the deletion mark is byte 0
+    std::uint32_t length = 0;
+    std::uint8_t decimals = 0;
+    bool binary = false;  // Visual FoxPro "no code page translation"
+    bool system = false;  // Visual FoxPro hidden field (_NullFlags)
+};
+
+struct DbfDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend bool operator==(const DbfDate&, const DbfDate&) = default;
+};
+
+struct DbfDateTime {
+    DbfDate date;
+    int msecsOfDay = 0;
+    friend bool operator==(const DbfDateTime&, const DbfDateTime&) = default;
+};
+
+// A field's value: empty (blank number, date or logical), text in UTF-8,
+// number (double, or integer for N without decimals and for I), logical,
+// date or date-time.
+using DbfValue =
+    std::variant<std::monostate, std::string, double, std::int64_t, bool, DbfDate, DbfDateTime>;
+
+// Reads a dBASE III/IV, FoxPro or Visual FoxPro table record by record in
+// file order, skipping the records flagged deleted.
+//
+// The header is checked against the file before any record is given: a
+// record length that is not the sum of the fields, a field that runs past
+// the record or a file shorter than the records the header counts are a
+// DbfError, never a read past the end. Text is converted to UTF-8 from the
+// code page the header's language byte names (Windows-1252 when it names
+// none). Memo fields are read from the .dbt/.fpt file next to the table.
+// Values are decoded only when asked for, so reading a table costs little
+// more than reading its bytes.
+class DbfTable {
+  public:
+    // memoFile: the memo file when it is not the .dbt/.fpt beside the table
+    // (its format then follows its extension, or the table's family).
+    explicit DbfTable(const std::filesystem::path& file, std::filesystem::path memoFile = {});
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+    DbfKind kind() const { return kind_; }
+    // The code page text is read in (1252, 850, 437...).
+    int codePage() const { return codePage_; }
+    // Records the header counts, deleted ones included.
+    std::uint32_t recordCount() const { return recordCount_; }
+    const std::vector<DbfField>& fields() const { return fields_; }
+    // Index of the field of that name (case ignored), -1 when absent.
+    int fieldIndex(std::string_view name) const;
+    // Visual FoxPro: the database container the table belongs to (empty
+    // for a free table).
+    const std::string& backlink() const { return backlink_; }
+
+    // Moves to the next record not flagged deleted; false at the end.
+    bool next();
+    // Back to before the first record.
+    void rewind();
+    // Position of the record in hand in the file (1 for the first).
+    std::uint32_t recordNumber() const { return current_; }
+
+    // The value of a field of the record in hand. Throws DbfError naming
+    // the field and the record when its bytes are not of its type.
+    DbfValue value(int field) const;
+    // The raw bytes of a field of the record in hand.
+    std::string_view raw(int field) const;
+
+  private:
+    void readHeader();
+    std::string decodeText(std::string_view bytes, bool binary) const;
+    std::string memo(const DbfField& field, std::string_view raw) const;
+    [[noreturn]] void fail(const std::string& why) const;
+    [[noreturn]] void failField(const DbfField& field, const std::string& why) const;
+
+    struct Memo;
+
+    std::filesystem::path file_;
+    std::filesystem::path memoFile_;
+    int fd_ = -1;
+    std::uint64_t fileSize_ = 0;
+    DbfKind kind_ = DbfKind::DBase3;
+    int version_ = 0;
+    int codePage_ = 1252;
+    void* iconv_ = nullptr;  // iconv_t for pages other than 1252
+    std::uint32_t recordCount_ = 0;
+    std::uint32_t headerLength_ = 0;
+    std::uint32_t recordLength_ = 0;
+    std::vector<DbfField> fields_;
+    std::string backlink_;
+
+    // Records read ahead: buffer_ holds [bufferFirst_, bufferFirst_ + bufferCount_).
+    std::vector<char> buffer_;
+    std::uint32_t bufferFirst_ = 0;
+    std::uint32_t bufferCount_ = 0;
+    std::uint32_t current_ = 0;  // 0 before the first
+    const char* record_ = nullptr;
+    mutable std::unique_ptr<Memo> memo_;
+};
+
+// Helpers for importers: a value as text (numbers in their shortest form,
+// dates as yyyy-mm-dd, logicals "T"/"F"), as a number (0 for empty, text
+// parsed), and as a logical (false for empty).
+std::string dbfText(const DbfValue& value);
+double dbfNumber(const DbfValue& value);
+bool dbfLogical(const DbfValue& value);
+
+}  // namespace ledra::readers

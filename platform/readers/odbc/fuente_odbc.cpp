@@ -1,0 +1,108 @@
+#include "platform/readers/odbc/fuente_odbc.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <atomic>
+
+namespace ledra::readers {
+
+namespace {
+
+std::string mayusculas(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string texto(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+            return v.toBool() ? "T" : "F";
+        case QMetaType::QDate:
+            return v.toDate().toString("yyyy-MM-dd").toStdString();
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(v.toDouble(), 'g', 15).toStdString();
+        default: {
+            QString s = v.toString();
+            while (s.endsWith(' '))
+                s.chop(1);
+            return s.toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+FuenteOdbc::FuenteOdbc(const std::string& conexion, const std::string& usuario,
+                       const std::string& clave)
+    : origen_(conexion) {
+    static std::atomic<int> contador{0};
+    nombre_ = "ledra_odbc_" + std::to_string(++contador);
+    QSqlDatabase bd = QSqlDatabase::addDatabase("QODBC", QString::fromStdString(nombre_));
+    if (!bd.isValid()) {
+        QSqlDatabase::removeDatabase(QString::fromStdString(nombre_));
+        throw OdbcError("El controlador ODBC de Qt (paquete libqt6sql6-odbc) no está instalado.");
+    }
+    bd.setDatabaseName(QString::fromStdString(conexion));
+    if (!usuario.empty())
+        bd.setUserName(QString::fromStdString(usuario));
+    if (!clave.empty())
+        bd.setPassword(QString::fromStdString(clave));
+    if (!bd.open()) {
+        const std::string motivo = bd.lastError().text().toStdString();
+        bd = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QString::fromStdString(nombre_));
+        throw OdbcError("No se pudo conectar con el origen de datos \"" + conexion +
+                        "\": " + motivo);
+    }
+}
+
+FuenteOdbc::~FuenteOdbc() {
+    {
+        QSqlDatabase bd = QSqlDatabase::database(QString::fromStdString(nombre_), false);
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase(QString::fromStdString(nombre_));
+}
+
+std::vector<std::map<std::string, std::string>> FuenteOdbc::Leer(
+    const std::string& tabla, const std::vector<std::string>& columnas) {
+    QSqlDatabase bd = QSqlDatabase::database(QString::fromStdString(nombre_), false);
+    QSqlQuery q(bd);
+    q.setForwardOnly(true);
+    if (!q.exec(QString::fromStdString("SELECT * FROM " + tabla)))
+        throw OdbcError("No se puede leer la tabla " + tabla + " del origen de datos \"" + origen_ +
+                        "\": " + q.lastError().text().toStdString());
+    const QSqlRecord r = q.record();
+    std::vector<std::string> nombres;
+    for (int i = 0; i < r.count(); ++i)
+        nombres.push_back(mayusculas(r.fieldName(i).toStdString()));
+    std::string faltan;
+    for (const auto& c : columnas)
+        if (std::find(nombres.begin(), nombres.end(), mayusculas(c)) == nombres.end())
+            faltan += (faltan.empty() ? "" : ", ") + c;
+    if (!faltan.empty())
+        throw OdbcError("La tabla " + tabla + " no tiene " +
+                        (faltan.find(',') == std::string::npos ? "la columna " : "las columnas ") +
+                        faltan + ".");
+    std::vector<std::map<std::string, std::string>> filas;
+    while (q.next()) {
+        std::map<std::string, std::string> f;
+        for (int i = 0; i < r.count(); ++i)
+            f[nombres[static_cast<std::size_t>(i)]] = texto(q.value(i));
+        filas.push_back(std::move(f));
+    }
+    return filas;
+}
+
+}  // namespace ledra::readers

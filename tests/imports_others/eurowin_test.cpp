@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "admin/data/conexion_contabilidad.h"
+#include "admin/imports/others/programas/importacion_eurowin.h"
+#include "admin/shell/interaccion/interaccion_guion.h"
+#include "components/avance_proceso.h"
+#include "entregadas.h"
+#include "fuente_eurowin.h"
+#include "platform/db/statement.h"
+#include "test_env.h"
+
+namespace ledra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using dbf_prueba::Campo;
+using Filas = std::vector<std::vector<std::string>>;
+
+class Eurowin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bd_ = dir_.file("EMPRESA.FDB");
+        fs::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd_);
+        src_ = dir_.path() / "eurowin";
+        fs::create_directories(src_);
+        EscribirEurowin(src_);
+    }
+
+    ResultadoEurowin Importar(FuenteEurowin& fuente, const std::string& empresa = "01") {
+        ConexionContabilidad con(bd_, [] {
+            Credenciales c;
+            c.Clave = "masterkey";
+            return c;
+        }());
+        AvanceNulo avance;
+        ImportacionEurowin imp(con, ui_, avance);
+        imp.IDSYSDBA = LeerIDSYSDBA(con.BD(), con.Transaccion());
+        OpcionesEurowin o;
+        o.IdTipoDiario = 1;
+        o.CodigoEmpresa = empresa;
+        auto r = imp.Ejecutar(fuente, o);
+        con.Cerrar();
+        return r;
+    }
+
+    Filas Consulta(const std::string& sql) {
+        if (!base_) {
+            Credenciales c;
+            c.Clave = "masterkey";
+            base_ = std::make_unique<db::Database>(bd_, c.ParametrosConexion());
+            base_->open();
+        }
+        db::Transaction tr(*base_);
+        db::Statement q(*base_, tr, sql);
+        q.openCursor();
+        Filas filas;
+        while (q.fetch()) {
+            std::vector<std::string> f;
+            for (unsigned i = 0; i < q.outputs().size(); ++i)
+                f.push_back(q.value(i).isNull() ? "<null>" : q.value(i).asString());
+            filas.push_back(std::move(f));
+        }
+        tr.commit();
+        return filas;
+    }
+    void TearDown() override { base_.reset(); }
+
+    TempDir dir_;
+    std::string bd_;
+    fs::path src_;
+    std::unique_ptr<db::Database> base_;
+    InteraccionGuion ui_;
+};
+
+TEST_F(Eurowin, VisualFoxProContainerGivesAccountsJournalVatBookAndBalances) {
+    // Entry 2 is already used by a line of series 0: the source's entry 2
+    // takes the highest number plus 1.
+    Consulta("SELECT 1 FROM RDB$DATABASE");
+    {
+        db::Transaction tr(*base_);
+        db::executeSql(*base_, tr,
+                       "INSERT INTO DIARIO (IDDIARIO_DIA, TIPOX_DIA, NUMASIENTOREORDENADO_DIA, "
+                       "LINEA_DIA, CUENTA_DIA, IMPORTEDEBE_DIA, TIPOASIENTO_DIA) VALUES "
+                       "(GEN_ID(GENIDDIARIO, 1), 0, 2, 1, '57200000', 0, 0)");
+        tr.commit();
+    }
+    FuenteEurowinDbc fuente(src_);
+    const auto empresas = ImportacionEurowin::Empresas(fuente);
+    ASSERT_EQ(empresas.size(), 2u);
+    EXPECT_EQ(empresas[0], (std::pair<std::string, std::string>{"01", "EMPRESA UNO"}));
+
+    const auto r = Importar(fuente);
+    ASSERT_TRUE(r.Terminado) << r.Error;
+    EXPECT_EQ(r.Cuentas, 6);
+    EXPECT_EQ(Consulta("SELECT C.CODIGO_CTA, C.RECARGOSN_CTA, C.CUENTACONTRAPARTIDA_CTA, "
+                       "D.NIF_DAT, D.NOMBRE_DAT FROM CUENTASAUXILIARES C JOIN DATOSAUXILIARES D "
+                       "ON D.ID_CUENTASAUXILIARES_DAT = C.IDCUENTASAUXILIARES_CTA"),
+              (Filas{{"43000001", "1", "70000000", "B11111111", "CLIENTE UNO S.L."}}));
+    // Ordinary and regularisation lines only, of company 01.
+    EXPECT_EQ(Consulta("SELECT NUMASIENTOREORDENADO_DIA, LINEA_DIA, CUENTA_DIA, TIPOASIENTO_DIA, "
+                       "FICHEROTRASPASO_DIA, DOCUMENTOENLAZADO_DIA, LINEAIVA_DIA FROM DIARIO WHERE "
+                       "FICHEROTRASPASO_DIA IS NOT NULL ORDER BY IDDIARIO_DIA"),
+              (Filas{{"3", "1", "43000001", "0", "A2", "I", "1"},
+                     {"3", "2", "70000000", "0", "A2", "<null>", "1"},
+                     {"3", "3", "47700000", "0", "A2", "<null>", "1"},
+                     {"4", "1", "70000000", "9", "A3", "<null>", "<null>"},
+                     {"4", "2", "12900000", "0", "A3", "<null>", "<null>"}}));
+    // Invoice 7: one record with bases 1 and 2 on the customer's line;
+    // invoice 99: a record without journal line.
+    EXPECT_EQ(Consulta("SELECT L.NUMERO_LIVA, L.SOPOR_REPER_LIVA, L.NIF_LIVA, "
+                       "COALESCE(L.ID_DIARIO_LIVA, 0), B.LINEA_BIVA, B.BASEIMPONIBLE_BIVA, "
+                       "B.IMPORTEIVA_BIVA FROM LIBROIVA L JOIN BASESLIBROIVA B ON "
+                       "B.ID_LIBROIVA_BIVA = L.IDLIBROIVA_LIVA ORDER BY L.CONTADOR_LIVA, "
+                       "B.LINEA_BIVA")
+                  .size(),
+              3u);
+    EXPECT_EQ(Consulta("SELECT L.NUMERO_LIVA, L.NIF_LIVA, B.LINEA_BIVA, B.BASEIMPONIBLE_BIVA FROM "
+                       "LIBROIVA L JOIN BASESLIBROIVA B ON B.ID_LIBROIVA_BIVA = L.IDLIBROIVA_LIVA "
+                       "ORDER BY L.CONTADOR_LIVA, B.LINEA_BIVA"),
+              (Filas{{"7", "B11111111", "1", "100"},
+                     {"7", "B11111111", "2", "100"},
+                     {"99", "B11111111", "1", "50"}}));
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA WHERE ID_DIARIO_LIVA IS NULL"),
+              (Filas{{"1"}}));
+    // Opening (TIPO 1) and closing (TIPO 3) rows become balances only.
+    EXPECT_EQ(
+        Consulta("SELECT CODIGO_CTA, INICIALDEBE_CTA, INICIALHABER_CTA, CIERREDEBE_CTA, "
+                 "CIERREHABER_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA IN ('57200000', "
+                 "'12900000') ORDER BY CODIGO_CTA"),
+        (Filas{{"12900000", "0", "1000", "1200", "0"}, {"57200000", "1000", "0", "0", "1200"}}));
+}
+
+TEST_F(Eurowin, BadSourcesAreToldAndWriteNothing) {
+    const auto antes = Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES");
+    EXPECT_THROW(FuenteEurowinDbc(dir_.path()), ErrorOrigenImportacion);
+    // A table without a column the import reads.
+    TablaEurowin(src_, "asientos", {{"EMPRESA", 'C', 2}, {"NUMERO", 'N', 8}}, {{"01", "1"}});
+    FuenteEurowinDbc fuente(src_);
+    auto r = Importar(fuente);
+    EXPECT_FALSE(r.Terminado);
+    EXPECT_NE(r.Error.find("La tabla ASIENTOS no tiene las columnas LINEA, TIPO"),
+              std::string::npos)
+        << r.Error;
+    // A table the container does not name.
+    ContenedorEurowin(src_, {"empresa", "cuentas", "clientes", "proveed"});
+    FuenteEurowinDbc sinAsientos(src_);
+    r = Importar(sinAsientos);
+    EXPECT_NE(r.Error.find("no tiene la tabla ASIENTOS"), std::string::npos) << r.Error;
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), antes);
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM DIARIO"), (Filas{{"0"}}));
+}
+
+}  // namespace
+}  // namespace ledra::test
