@@ -23,6 +23,7 @@ packages=(
   dpkg-dev desktop-file-utils man-db
   libxlsxwriter-dev poppler-utils unzip
   procps iproute2
+  libfreexl-dev libzip-dev
 )
 
 missing=()
