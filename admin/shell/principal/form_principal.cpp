@@ -19,6 +19,7 @@
 
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/listings/form_actualizar_mayor_nic.h"
@@ -194,8 +195,13 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionExcel_->setObjectName("ImportacinExcel1");
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
     importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
-    importacionExcel_->setEnabled(false);
     importacionExcelLogic_->setEnabled(false);
+    connect(importacionExcel_, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel: DIARIO y CUENTAS", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionExcel>(datos_.CredencialesSesion(), r, ui_,
+                                                           this);
+        });
+    });
     if (QPushButton* importar = panelEmpresas_->BotonSiExiste("kvBotonImportaciones"))
         importar->setMenu(menuImportar);
     if (QPushButton* consola = panelEmpresas_->BotonSiExiste("BotonConsolaServicios"))
@@ -361,6 +367,24 @@ void TFormPrincipal::ImportacionLedra7Click() {
                          datos_.tEjercicios.fieldByName("NOMBRE").asString(),
                          datos_.tEjercicios.fieldByName("EJERCICIO").asString(), this);
         f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionHojaClick(
+    const std::string& item,
+    const std::function<std::unique_ptr<VentanaImportacionHoja>(const std::string& ruta)>& crear) {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso(item, "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        auto f = crear(datos_.tEjercicios.fieldByName("RUTA").asString());
+        f->CarpetaPrograma = datos_.CarpetaPrograma();
+        f->LanzadorDocumentos = &lanzador_;
+        f->exec();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);
     }
