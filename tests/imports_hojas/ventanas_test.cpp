@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "ayudas_hojas.h"
 #include "components/lookup/kv_db_edit_lookup.h"
 
@@ -94,6 +95,30 @@ TEST(VentanasHojas, AnUnusableWorkbookIsToldAndTheWindowStays) {
     EXPECT_NE(errores[0].detalle.find("no es un libro de Excel"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.BotonIniciar()->isEnabled());
+}
+
+TEST(VentanasHojas, SubCuentasRunsFromItsControls) {
+    EmpresaPrueba e;
+    InteraccionGuion ui;
+    auto libro = e.dir.path() / "cuentas.xls";
+    EscribirXls(libro,
+                {HojaPrueba{"C",
+                            {{std::string("CUENTA"), std::string("NOMBRE_CUENTA"),
+                              std::string("NIF"), std::string("X"), std::string("DOMICILIO")},
+                             {std::string("43000001"), std::string("UNO"), std::string("B1"),
+                              std::monostate{}, std::string("C/")}}}});
+    TFormImportacionSubCuentasExcel w(sysdba(), e.bd, ui);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "Importación SubCuentas Formato Excel");
+    EXPECT_EQ(w.Diario(), nullptr);
+    w.FicheroExcel()->setText(QString::fromStdString(libro.string()));
+    w.suitempsuiButtonIniciarClick();
+    EXPECT_EQ(w.LabelCuenta()->text(), "Proceso terminado.");
+    EXPECT_TRUE(ui.notificaciones("mensaje").empty());
+    Captura(w, "importacion_subcuentas_excel.png");
+    w.accept();
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DATOSAUXILIARES"), 1);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/listings/form_actualizar_mayor_nic.h"
@@ -193,6 +194,15 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     connect(importacionLedra7_, &QAction::triggered, this, &TFormPrincipal::ImportacionLedra7Click);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
+    auto* subCuentas = menuImportar->addAction("Importación Excel: CUENTAS con Datos AUX.");
+    subCuentas->setObjectName("ImportacionSubCuentasExcel");
+    connect(subCuentas, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel: CUENTAS con Datos AUX.",
+                             [this](const std::string& r) {
+                                 return std::make_unique<TFormImportacionSubCuentasExcel>(
+                                     datos_.CredencialesSesion(), r, ui_, this);
+                             });
+    });
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
     importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
     importacionExcelLogic_->setEnabled(false);
