@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <fstream>
 
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "ayudas_hojas.h"
 #include "components/lookup/kv_db_edit_lookup.h"
@@ -119,6 +121,33 @@ TEST(VentanasHojas, SubCuentasRunsFromItsControls) {
     Captura(w, "importacion_subcuentas_excel.png");
     w.accept();
     EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DATOSAUXILIARES"), 1);
+}
+
+TEST(VentanasHojas, GeyceRunsFromItsControls) {
+    EmpresaPrueba e;
+    InteraccionGuion ui;
+    auto cuentas = e.dir.path() / "CUENTAS.TXT";
+    {
+        std::ofstream o(cuentas, std::ios::binary);
+        o << "      43  1         CLIENTE                       \r\n";
+    }
+    TFormImportacionGEYCE w(sysdba(), e.bd, ui);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "Importación desde Formato GEYCE AGP");
+    EXPECT_EQ(w.DigitosCuentas()->value(), 8);
+    EXPECT_EQ(w.DigitosCuentas()->maximum(), 12);
+    w.FicheroCuentas()->setText(QString::fromStdString(cuentas.string()));
+    w.suitempsuiButtonIniciarClick();  // no journal type: nothing
+    EXPECT_TRUE(ui.notificaciones().empty());
+    ASSERT_TRUE(w.Diario()->CargarDataSetResultadoSinVentana("Diario general", true));
+    w.DigitosCuentas()->setValue(10);
+    w.suitempsuiButtonIniciarClick();
+    EXPECT_EQ(ui.notificaciones("mensaje").size(), 1u);
+    Captura(w, "importacion_geyce.png");
+    w.accept();
+    EXPECT_EQ(e.Filas("SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES"),
+              (Filas{{"4300000001", "CLIENTE"}}));
 }
 
 }  // namespace

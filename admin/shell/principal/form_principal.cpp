@@ -20,6 +20,7 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
@@ -209,6 +210,14 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     connect(importacionExcel_, &QAction::triggered, this, [this] {
         ImportacionHojaClick("Importación Excel: DIARIO y CUENTAS", [this](const std::string& r) {
             return std::make_unique<TFormImportacionExcel>(datos_.CredencialesSesion(), r, ui_,
+                                                           this);
+        });
+    });
+    auto* geyce = menuImportar->addAction("Importación GEYCE AGP");
+    geyce->setObjectName("ImportacionGEYCE");
+    connect(geyce, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación GEYCE AGP", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionGEYCE>(datos_.CredencialesSesion(), r, ui_,
                                                            this);
         });
     });
