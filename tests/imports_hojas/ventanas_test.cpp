@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel_logoconta.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "ayudas_hojas.h"
@@ -148,6 +149,31 @@ TEST(VentanasHojas, GeyceRunsFromItsControls) {
     w.accept();
     EXPECT_EQ(e.Filas("SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES"),
               (Filas{{"4300000001", "CLIENTE"}}));
+}
+
+TEST(VentanasHojas, LogoContaRunsFromItsControls) {
+    EmpresaPrueba e;
+    InteraccionGuion ui;
+    auto libro = e.dir.path() / "facturas.xlsx";
+    EscribirXlsx(libro,
+                 {HojaPrueba{"F",
+                             {{std::string("Orden"), std::string("Fecha"), std::string("Factura"),
+                               std::string("Proveedor")},
+                              {1.0, FechaPrueba{2015, 2, 1}, std::string("A-1"), std::string("P"),
+                               std::string("B2"), 100.0, 21.0, 21.0, 121.0}}}});
+    TFormImportacionExcelLogoConta w(sysdba(), e.bd, ui);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "  Importación LogoConta");
+    w.FicheroIVA()->setText(QString::fromStdString(libro.string()));
+    w.suitempsuiButtonIniciarClick();
+    EXPECT_EQ(ui.notificaciones("Aviso").size(), 1u);
+    ASSERT_TRUE(w.Diario()->CargarDataSetResultadoSinVentana("Diario general", true));
+    w.suitempsuiButtonIniciarClick();
+    EXPECT_EQ(ui.notificaciones("mensaje").size(), 1u);
+    Captura(w, "importacion_excel_logoconta.png");
+    w.accept();
+    EXPECT_EQ(e.Filas("SELECT SOPOR_REPER_LIVA, NUMERO_LIVA FROM LIBROIVA"), (Filas{{"S", "A-1"}}));
 }
 
 }  // namespace

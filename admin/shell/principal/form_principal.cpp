@@ -20,6 +20,7 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel_logoconta.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "admin/imports/predecessor/datos_importacion.h"
@@ -211,6 +212,14 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
         ImportacionHojaClick("Importación Excel: DIARIO y CUENTAS", [this](const std::string& r) {
             return std::make_unique<TFormImportacionExcel>(datos_.CredencialesSesion(), r, ui_,
                                                            this);
+        });
+    });
+    auto* logoConta = menuImportar->addAction("Importación Excel - LogoConta");
+    logoConta->setObjectName("ImportacionExcelLogoConta");
+    connect(logoConta, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel - LogoConta", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionExcelLogoConta>(datos_.CredencialesSesion(), r,
+                                                                    ui_, this);
         });
     });
     auto* geyce = menuImportar->addAction("Importación GEYCE AGP");
