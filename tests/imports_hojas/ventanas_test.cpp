@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel_logic.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel_logoconta.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
@@ -174,6 +175,38 @@ TEST(VentanasHojas, LogoContaRunsFromItsControls) {
     Captura(w, "importacion_excel_logoconta.png");
     w.accept();
     EXPECT_EQ(e.Filas("SELECT SOPOR_REPER_LIVA, NUMERO_LIVA FROM LIBROIVA"), (Filas{{"S", "A-1"}}));
+}
+
+TEST(VentanasHojas, LogicRunsFromItsControls) {
+    EmpresaPrueba e;
+    InteraccionGuion ui;
+    auto diario = e.dir.path() / "logic.xlsx";
+    HojaPrueba h{"D", {{}, {}, {}, {}, {}}};
+    h.filas.push_back({std::string("Asiento"), std::string("Comentario"),
+                       std::string("Descripción"), std::string("Cuenta"), std::string("Debe"),
+                       std::string("Haber")});
+    h.filas.push_back({std::string("Fecha"), FechaPrueba{2015, 3, 1}});
+    h.filas.push_back({1.0, std::string("x"), std::string("CLIENTE"), std::string("4300001"), 10.0,
+                       std::monostate{}});
+    h.filas.push_back({1.0, std::string("x"), std::string("VENTAS"), std::string("7000001"),
+                       std::monostate{}, 10.0});
+    EscribirXlsx(diario, {h});
+    TFormImportacionExcelLogic w(sysdba(), e.bd, ui);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "Importación desde Formato Excel Logic");
+    EXPECT_EQ(w.findChild<QPushButton*>("suitempsuiButtonAyudaExcel"), nullptr);
+    w.FicheroDiario()->setText(QString::fromStdString(diario.string()));
+    w.FicheroIVA()->setText(QString::fromStdString(diario.string()));
+    ASSERT_TRUE(w.Diario()->CargarDataSetResultadoSinVentana("Diario general", true));
+    // Without the invoices: an empty sheet of invoices gives none.
+    w.FicheroIVA()->setText(QString::fromStdString((e.dir.path() / "vacio.xlsx").string()));
+    EscribirXlsx(e.dir.path() / "vacio.xlsx", {HojaPrueba{"F", {}}});
+    w.suitempsuiButtonIniciarClick();
+    EXPECT_EQ(ui.notificaciones("mensaje").size(), 1u);
+    Captura(w, "importacion_excel_logic.png");
+    w.accept();
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), 2);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/data/datos.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel_logic.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_excel_logoconta.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
@@ -207,7 +208,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     });
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
     importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
-    importacionExcelLogic_->setEnabled(false);
+    connect(importacionExcelLogic_, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel - Logic", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionExcelLogic>(datos_.CredencialesSesion(), r, ui_,
+                                                                this);
+        });
+    });
     connect(importacionExcel_, &QAction::triggered, this, [this] {
         ImportacionHojaClick("Importación Excel: DIARIO y CUENTAS", [this](const std::string& r) {
             return std::make_unique<TFormImportacionExcel>(datos_.CredencialesSesion(), r, ui_,
