@@ -50,7 +50,7 @@ class HojaCeldas {
     std::map<int, std::vector<Celda>> filas_;
     // Cells that merged ranges may still fill: a hostile range over the
     // whole sheet must not take the machine's memory.
-    long long celdasCombinables_ = 4'000'000;
+    long long celdasCombinables_ = 200'000;
 };
 
 // A workbook read whole into memory: its sheets and which one the workbook
