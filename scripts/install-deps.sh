@@ -25,6 +25,7 @@ packages=(
   procps iproute2
   systemd bash-completion
   libqt6sql6-odbc unixodbc tdsodbc libsqliteodbc
+  libfreexl-dev libzip-dev
 )
 
 missing=()

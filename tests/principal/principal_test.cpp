@@ -235,6 +235,8 @@ TEST_F(Instalacion, InteractiveModesShowTheLoginOnceAndTheCompanies) {
         EXPECT_TRUE(w.windowTitle().contains("  -  "));
         bool restringido = !args.empty() && args[0] == "0";
         EXPECT_EQ(w.LabelNIFComunes()->isEnabled(), !restringido);
+        EXPECT_EQ(w.ImportacinExcel1()->isEnabled(), !restringido);
+        EXPECT_EQ(w.ImportacionExcelLogic()->isEnabled(), !restringido);
         w.close();
         EXPECT_FALSE(d->BDAdministrador.isOpen());
     }

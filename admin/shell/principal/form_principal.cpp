@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -23,6 +23,11 @@
 #include "admin/companies/panel_empresas.h"
 #include "admin/copies/form_copiar_datos.h"
 #include "admin/data/datos.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel_logic.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_excel_logoconta.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_geyce.h"
+#include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
 #include "admin/imports/others/programas/ventanas/form_importacion_eurowin60.h"
 #include "admin/imports/predecessor/datos_importacion.h"
@@ -228,10 +233,45 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
     importacionVisualConta_->setEnabled(false);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
+    auto* subCuentas = menuImportar->addAction("Importación Excel: CUENTAS con Datos AUX.");
+    subCuentas->setObjectName("ImportacionSubCuentasExcel");
+    connect(subCuentas, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel: CUENTAS con Datos AUX.",
+                             [this](const std::string& r) {
+                                 return std::make_unique<TFormImportacionSubCuentasExcel>(
+                                     datos_.CredencialesSesion(), r, ui_, this);
+                             });
+    });
     importacionExcelLogic_ = menuImportar->addAction("Importación Excel - Logic");
     importacionExcelLogic_->setObjectName("ImportacionExcelLogic");
-    importacionExcel_->setEnabled(false);
-    importacionExcelLogic_->setEnabled(false);
+    connect(importacionExcelLogic_, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel - Logic", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionExcelLogic>(datos_.CredencialesSesion(), r, ui_,
+                                                                this);
+        });
+    });
+    connect(importacionExcel_, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel: DIARIO y CUENTAS", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionExcel>(datos_.CredencialesSesion(), r, ui_,
+                                                           this);
+        });
+    });
+    auto* logoConta = menuImportar->addAction("Importación Excel - LogoConta");
+    logoConta->setObjectName("ImportacionExcelLogoConta");
+    connect(logoConta, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación Excel - LogoConta", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionExcelLogoConta>(datos_.CredencialesSesion(), r,
+                                                                    ui_, this);
+        });
+    });
+    auto* geyce = menuImportar->addAction("Importación GEYCE AGP");
+    geyce->setObjectName("ImportacionGEYCE");
+    connect(geyce, &QAction::triggered, this, [this] {
+        ImportacionHojaClick("Importación GEYCE AGP", [this](const std::string& r) {
+            return std::make_unique<TFormImportacionGEYCE>(datos_.CredencialesSesion(), r, ui_,
+                                                           this);
+        });
+    });
     if (QPushButton* importar = panelEmpresas_->BotonSiExiste("kvBotonImportaciones"))
         importar->setMenu(menuImportar);
     if (QPushButton* consola = panelEmpresas_->BotonSiExiste("BotonConsolaServicios"))
@@ -448,6 +488,24 @@ void TFormPrincipal::ImportacionEurowin80Click() {
         TFormImportacionEurowin80 f(datos_.CredencialesSesion(),
                                     datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
         f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionHojaClick(
+    const std::string& item,
+    const std::function<std::unique_ptr<VentanaImportacionHoja>(const std::string& ruta)>& crear) {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso(item, "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        auto f = crear(datos_.tEjercicios.fieldByName("RUTA").asString());
+        f->CarpetaPrograma = datos_.CarpetaPrograma();
+        f->LanzadorDocumentos = &lanzador_;
+        f->exec();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "admin/shell/principal/arranque.h"
@@ -20,6 +21,7 @@ class TDatosUsuarios;
 class TAccesosUsuarios;
 class TPanelEmpresas;
 class TPanelUsuarios;
+class VentanaImportacionHoja;
 
 // The main window: the left menu, the title line and the two work panels
 // (companies and users). What it does when created, shown and closed lives
@@ -58,6 +60,12 @@ class TFormPrincipal : public QMainWindow {
     void ImportacionContaPlusClick();
     void ImportacionEurowin60Click();
     void ImportacionEurowin80Click();
+    // An import of the spreadsheet and text family: the window that crear
+    // makes for the selected year's database, shown modally.
+    void ImportacionHojaClick(
+        const std::string& item,
+        const std::function<std::unique_ptr<VentanaImportacionHoja>(const std::string& ruta)>&
+            crear);
     void Ayuda();
 
   signals:
