@@ -7,11 +7,6 @@
 
 namespace ledra {
 
-double Redondear2(double v) {
-    double r = std::round(v * 100.0) / 100.0;
-    return r == 0 ? 0.0 : r;  // no -0
-}
-
 std::string Izquierda(const std::string& texto, int n) {
     return QString::fromStdString(texto).left(n).toStdString();
 }

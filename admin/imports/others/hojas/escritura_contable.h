@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "admin/imports/importador_datos.h"
+#include "admin/imports/redondeo.h"
 #include "platform/db/value.h"
 #include "platform/readers/workbooks/libro_celdas.h"
 
 namespace ledra {
 
-// Amounts of the accounting database: 2 decimals, halves away from zero.
-double Redondear2(double v);
 // The first n characters (not bytes) of a UTF-8 text.
 std::string Izquierda(const std::string& texto, int n);
 // An account code as the spreadsheets give it: every "." removed and every

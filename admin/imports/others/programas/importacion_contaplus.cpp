@@ -150,14 +150,6 @@ const char* kLineasIvaAsiento =
 
 }  // namespace
 
-double Redondear2(double v) {
-    // The amounts come from decimal text: a nudge of far less than a cent
-    // puts a half that binary cannot hold exactly on the side it was
-    // written on.
-    const double x = v * 100.0;
-    return std::round(x + (x >= 0 ? 1e-7 : -1e-7)) / 100.0;
-}
-
 std::string DocumentoContaPlus(const std::string& documento) {
     std::string serie, numero;
     for (char c : documento)

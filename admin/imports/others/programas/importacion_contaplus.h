@@ -8,6 +8,7 @@
 #include <string>
 
 #include "admin/imports/importador_datos.h"
+#include "admin/imports/redondeo.h"
 
 namespace ledra {
 
@@ -123,7 +124,5 @@ class ImportacionContaPlus {
 std::string DocumentoContaPlus(const std::string& documento);
 // The VAT kind of a ContaPlus VAT line from its account and contra account.
 std::string TipoIvaContaPlus(const std::string& subcta, const std::string& contra);
-// Rounded to 2 decimals, halves away from zero.
-double Redondear2(double v);
 
 }  // namespace ledra
