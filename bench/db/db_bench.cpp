@@ -95,6 +95,11 @@ struct Bare {
     }
 };
 
+// The bare loop with every row kept, as a dataset must keep them: each row
+// fetched into its own place in store (reused between runs). Shows what
+// holding the rows costs by itself.
+long long bareKeep(Bare& b, std::vector<unsigned char>& store, std::size_t rows);
+
 long long bareRead(Bare& b) {
     Firebird::ITransaction* tra = b.att->startTransaction(&b.st, 0, nullptr);
     Firebird::IStatement* stmt =
@@ -131,6 +136,44 @@ long long bareRead(Bare& b) {
 
 // One read through the query; bytes gets what the dataset holds for the
 // rows read, before it closes.
+long long bareKeep(Bare& b, std::vector<unsigned char>& store, std::size_t rows) {
+    Firebird::ITransaction* tra = b.att->startTransaction(&b.st, 0, nullptr);
+    Firebird::IStatement* stmt =
+        b.att->prepare(&b.st, tra, 0, kSelect, 1, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    Firebird::IMessageMetadata* meta = stmt->getOutputMetadata(&b.st);
+    const std::size_t len = meta->getMessageLength(&b.st);
+    if (store.size() < len * (rows + 1))
+        store.resize(len * (rows + 1));
+    unsigned off[4], nul[4];
+    for (unsigned i = 0; i < 4; ++i)
+        off[i] = meta->getOffset(&b.st, i), nul[i] = meta->getNullOffset(&b.st, i);
+    Firebird::IResultSet* rs = stmt->openCursor(&b.st, tra, nullptr, nullptr, meta, 0);
+    long long sum = 0;
+    for (std::size_t n = 0;
+         n <= rows && rs->fetchNext(&b.st, store.data() + n * len) == Firebird::IStatus::RESULT_OK;
+         ++n) {
+        const unsigned char* p = store.data() + n * len;
+        ISC_LONG id;
+        std::memcpy(&id, p + off[0], 4);
+        unsigned short l;
+        std::memcpy(&l, p + off[1], 2);
+        std::string nombre(reinterpret_cast<const char*>(p + off[1] + 2), l);
+        double imp;
+        std::memcpy(&imp, p + off[2], 8);
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p + off[3], sizeof ts);
+        unsigned y, m, d;
+        b.master->getUtilInterface()->decodeDate(ts.timestamp_date, &y, &m, &d);
+        sum += id + static_cast<long long>(nombre.size()) + static_cast<long long>(imp) + d +
+               (*reinterpret_cast<const short*>(p + nul[0]));
+    }
+    rs->close(&b.st);
+    meta->release();
+    stmt->free(&b.st);
+    tra->commit(&b.st);
+    return sum;
+}
+
 long long wrapperRead(TkvIBQuery& q, db::Transaction& tr, std::size_t* bytes = nullptr) {
     q.open();
     data::Field& id = q.field(0);
@@ -236,8 +279,13 @@ int main(int argc, char** argv) {
         q.setSelectSql(kSelect);
         std::size_t bytes = 0;
         double tCold = seconds([&] { s2 = wrapperRead(q, tr, &bytes); });
-        std::vector<double> bareRuns, wrapRuns, pairRatios, bareCpu, wrapCpu;
+        std::vector<double> bareRuns, wrapRuns, pairRatios, bareCpu, wrapCpu, keepRuns, keepCpu;
+        std::vector<unsigned char> store;
         for (int i = 0; i < readRuns; ++i) {
+            double k = 0, kc = 0;
+            k = seconds([&] { bareKeep(bare, store, static_cast<std::size_t>(rows)); }, &kc);
+            keepRuns.push_back(k);
+            keepCpu.push_back(kc);
             double b = 0, w = 0, bc = 0, wc = 0;
             auto runBare = [&] { b = seconds([&] { s1 = bareRead(bare); }, &bc); };
             auto runWrap = [&] { w = seconds([&] { s2 = wrapperRead(q, tr); }, &wc); };
@@ -265,6 +313,11 @@ int main(int argc, char** argv) {
             *std::max_element(pairRatios.begin(), pairRatios.end()), median(pairRatios));
         std::printf("  CPU time, medians: bare %.3f s, query wrapper %.3f s, ratio %.3f\n",
                     median(bareCpu), median(wrapCpu), median(wrapCpu) / median(bareCpu));
+        std::printf(
+            "  bare loop keeping every row (fetched into its own place, as a dataset keeps "
+            "them): median %.3f s, CPU %.3f s, ratio to the bare loop %.3f (CPU %.3f)\n",
+            median(keepRuns), median(keepCpu), median(keepRuns) / tBareRead,
+            median(keepCpu) / median(bareCpu));
         std::printf(
             "query wrapper, first run of a new query: %.3f s (%.2f x the bare median); the "
             "dataset holds %.1f bytes per row (%zu bytes)\n",

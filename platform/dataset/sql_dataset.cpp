@@ -101,8 +101,6 @@ void SqlDataSet::unprepare() {
     if (active())
         close();
     select_.unprepare();
-    chunks_.clear();
-    chunks_.shrink_to_fit();
 }
 
 void SqlDataSet::reopen() {

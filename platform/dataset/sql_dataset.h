@@ -16,9 +16,9 @@ namespace ledra::data {
 // arrive in, and decoded when a field is read. Before its transaction ends
 // for good the dataset reads the rest of its records, so it keeps them.
 // The blocks that hold the records stay with the dataset when it closes and
-// are filled again at the next open (a form's query is opened many times);
-// they go with the dataset, at unprepare(), or when a statement with
-// another row size opens.
+// are filled again at the next open (a form's query is opened many times,
+// and may unprepare its statement at each close); they go with the dataset,
+// or when a statement with another row size opens.
 class SqlDataSet : public DataSet {
   public:
     static constexpr unsigned kBufferChunks = 100;
