@@ -17,7 +17,17 @@ EscritorJson& EscritorJson::clave(std::string_view nombre) {
 EscritorJson& EscritorJson::cadena(std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     texto_ += '"';
-    for (unsigned char c : s) {
+    const char* p = s.data();
+    const char* const fin = p + s.size();
+    while (p < fin) {
+        // The run of characters that go as they are, appended at once.
+        const char* q = p;
+        while (q < fin && static_cast<unsigned char>(*q) >= 0x20 && *q != '"' && *q != '\\')
+            ++q;
+        texto_.append(p, q);
+        if (q == fin)
+            break;
+        const auto c = static_cast<unsigned char>(*q);
         switch (c) {
             case '"':
                 texto_ += "\\\"";
@@ -34,15 +44,12 @@ EscritorJson& EscritorJson::cadena(std::string_view s) {
             case '\t':
                 texto_ += "\\t";
                 break;
-            default:
-                if (c < 0x20) {
-                    texto_ += "\\u00";
-                    texto_ += kHex[c >> 4];
-                    texto_ += kHex[c & 15];
-                } else {
-                    texto_ += static_cast<char>(c);
-                }
+            default: {
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                texto_.append(u, sizeof u);
+            }
         }
+        p = q + 1;
     }
     texto_ += '"';
     return *this;

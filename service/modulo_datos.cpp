@@ -1,8 +1,11 @@
 #include "service/modulo_datos.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/db/charset.h"
 #include "platform/db/error.h"
+#include "platform/db/timestamp.h"
 #include "service/cifrado.h"
 #include "service/json_escritor.h"
 #include "service/sentencia_cliente.h"
@@ -16,6 +19,83 @@ constexpr std::size_t kMaximoSentencias = 64;
 
 [[noreturn]] void errorBaseDatos(const db::Error& e) {
     throw ErrorServicio(TipoError::BaseDatos, e.what(), e.code());
+}
+
+template <class T>
+T cargar(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A cell of a reply, written from the fetched row: the common column types
+// straight from the buffer, the rest through db::Value (same text either way).
+void escribirCelda(EscritorJson& w, const db::Statement& st, const db::RowLayout& salida,
+                   unsigned i, bool latin1) {
+    const unsigned char* fila = st.row();
+    if (salida.isNull(fila, i)) {
+        w.nulo();
+        return;
+    }
+    const db::ColumnInfo& c = salida.column(i);
+    const unsigned char* p = fila + c.offset;
+    constexpr unsigned kOctetos = 1;
+    switch (c.type) {
+        case SQL_TEXT:
+        case SQL_VARYING:
+            if (c.charSet != kOctetos) {
+                std::string_view t;
+                if (c.type == SQL_VARYING) {
+                    t = {reinterpret_cast<const char*>(p + 2), cargar<unsigned short>(p)};
+                } else {
+                    t = {reinterpret_cast<const char*>(p), c.length};
+                    while (!t.empty() && t.back() == ' ')
+                        t.remove_suffix(1);
+                }
+                if (!latin1 || db::isAscii(t))
+                    w.cadena(t);
+                else
+                    w.cadena(db::fromLatin1(t));
+                return;
+            }
+            break;
+        case SQL_SHORT:
+            if (c.scale == 0) {
+                w.entero(cargar<short>(p));
+                return;
+            }
+            break;
+        case SQL_LONG:
+            if (c.scale == 0) {
+                w.entero(cargar<ISC_LONG>(p));
+                return;
+            }
+            break;
+        case SQL_INT64:
+            if (c.scale == 0) {
+                w.entero(cargar<ISC_INT64>(p));
+                return;
+            }
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            w.real(cargar<double>(p));
+            return;
+        case SQL_FLOAT:
+            w.real(static_cast<double>(cargar<float>(p)));
+            return;
+        case SQL_TIMESTAMP: {
+            const auto ts = cargar<ISC_TIMESTAMP>(p);
+            w.cadena(textoFechaHora(db::decodeTimestamp(ts.timestamp_date, ts.timestamp_time)));
+            return;
+        }
+        case SQL_TYPE_DATE:
+            w.cadena(textoFechaHora(db::decodeTimestamp(cargar<ISC_DATE>(p), 0)));
+            return;
+        default:
+            break;
+    }
+    w.valor(st.value(i));
 }
 
 bool contiene(const std::vector<std::string>& lista, const std::string& nombre) {
@@ -111,6 +191,7 @@ const DefinicionProveedor* ModuloDatos::proveedor(std::string_view nombre) const
 }
 
 void ModuloDatos::liberar() noexcept {
+    propias_.clear();
     sentencias_.clear();
     disenos_.clear();
     almacenadas_.clear();
@@ -139,12 +220,24 @@ void ModuloDatos::enlazar(std::shared_ptr<ConexionSesion> conexion) {
 
 db::Statement& ModuloDatos::sentencia(const DefinicionProveedor& def, const std::string& sql,
                                       bool delCliente) {
+    return *entrada(def, sql, delCliente).st;
+}
+
+ModuloDatos::Sentencia& ModuloDatos::entrada(const DefinicionProveedor& def, const std::string& sql,
+                                             bool delCliente) {
+    if (!delCliente) {
+        auto p = propias_.find(&def);
+        if (p != propias_.end())
+            return *p->second;
+    }
     const std::string clave = def.nombre + '\n' + sql;
     auto it = sentencias_.find(clave);
     if (it != sentencias_.end())
-        return *it->second->st;
-    if (sentencias_.size() >= kMaximoSentencias)
+        return *it->second;
+    if (sentencias_.size() >= kMaximoSentencias) {
+        propias_.clear();
         sentencias_.clear();
+    }
     std::vector<std::string> nombres;
     if (delCliente)
         nombres = comprobarSentenciaCliente(sql);
@@ -157,8 +250,10 @@ db::Statement& ModuloDatos::sentencia(const DefinicionProveedor& def, const std:
                                 "Una sentencia enviada por el cliente debe ser una sola SELECT");
         comprobarDependencias(std::move(nombres));
     }
-    auto& ref = *s->st;
+    Sentencia& ref = *s;
     sentencias_.emplace(clave, std::move(s));
+    if (!delCliente)
+        propias_.emplace(&def, &ref);
     return ref;
 }
 
@@ -272,7 +367,8 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
     db::Statement* st = nullptr;
     try {
         const Diseno* d = def->tabla.empty() || delCliente ? nullptr : &diseno(*def);
-        st = &sentencia(*def, sql, delCliente);
+        Sentencia& e = entrada(*def, sql, delCliente);
+        st = e.st.get();
         st->clearParams();
         for (const auto& [nombre, valor] : p.parametros) {
             const std::string n = mayusculas(nombre);
@@ -282,7 +378,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
                                                              " no tiene el parámetro " + nombre);
             st->setParam(n, convertir(st->inputs().column(posiciones.front()), valor));
         }
-        auto& cache = sentencias_.at(def->nombre + '\n' + sql)->cabecera;
+        auto& cache = e.cabecera;
         const db::RowLayout& salida = st->outputs();
         if (cache.empty()) {
             EscritorJson c;
@@ -312,6 +408,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
         EscritorJson w;
         w.crudo("{\"id\":").crudo(p.id).crudo(",\"ok\":true,\"columns\":").crudo(cache);
         w.crudo(",\"rows\":[");
+        const bool latin1 = st->database().convertsLatin1();
         st->openCursor();
         bool primera = true;
         while (st->fetch()) {
@@ -320,7 +417,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             for (unsigned i = 0; i < salida.size(); ++i) {
                 if (i > 0)
                     w.crudo(",");
-                w.valor(st->value(i));
+                escribirCelda(w, *st, salida, i, latin1);
             }
             w.crudo("]");
             if (w.size() > maximoRespuesta) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/statement.h"
@@ -55,6 +56,9 @@ class ModuloDatos {
 
     db::Statement& sentencia(const DefinicionProveedor& def, const std::string& sql,
                              bool delCliente);
+    // The prepared statement and its reply header; the provider's own
+    // statement is found by the provider, without building a key.
+    Sentencia& entrada(const DefinicionProveedor& def, const std::string& sql, bool delCliente);
     const Diseno& diseno(const DefinicionProveedor& def);
     std::set<std::string> columnasAlmacenadas(const std::string& tabla);
     std::vector<std::string> clavePrimaria(const std::string& tabla);
@@ -74,9 +78,10 @@ class ModuloDatos {
     std::unique_ptr<db::Transaction> lectura_;
     std::unique_ptr<db::Transaction> escrituraNowait_;
     std::unique_ptr<db::Transaction> escrituraWait_;
-    std::map<std::string, std::unique_ptr<Sentencia>> sentencias_;  // provider + "\n" + sql
-    std::map<std::string, std::unique_ptr<Diseno>> disenos_;        // by provider
-    std::map<std::string, std::set<std::string>> almacenadas_;      // by table
+    std::map<std::string, std::unique_ptr<Sentencia>> sentencias_;        // provider + "\n" + sql
+    std::unordered_map<const DefinicionProveedor*, Sentencia*> propias_;  // in sentencias_
+    std::map<std::string, std::unique_ptr<Diseno>> disenos_;              // by provider
+    std::map<std::string, std::set<std::string>> almacenadas_;            // by table
 };
 
 // The common-data providers of a session.

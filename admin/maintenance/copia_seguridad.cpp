@@ -435,8 +435,11 @@ bool TCopiaDeSeguridad::Restaurar() {
     if (datos_.BDContabilidad.isOpen() &&
         DividirUbicacion(datos_.BDContabilidad.location()) == DividirUbicacion(BaseDeDatos))
         datos_.CerrarBDContabilidad();
-    // Someone may have attached while the questions were open.
-    if (estado == EstadoBase::Libre && ComprobarConectados() == EstadoBase::Ocupada)
+    // Someone may have attached while the questions were open. Without
+    // questions nothing has waited since the first check; the check before
+    // the files change names (and the shutdown) protect the data either way.
+    if (VerMensajesSN && estado == EstadoBase::Libre &&
+        ComprobarConectados() == EstadoBase::Ocupada)
         return false;
 
     std::string activo;

@@ -300,6 +300,10 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
         base, erroresDirectos);
     std::printf("[lecturas] daemon memory: %.1f KiB per session with its database open\n",
                 static_cast<double>(rssAbiertas - rssInicial) / sesiones);
+    std::printf(
+        "[lecturas] client side's share of the CPU per request: %.0f%% (client library %.1f us "
+        "of %.1f us with the daemon's)\n",
+        100.0 * usCliente / (usCliente + usDemonio), usCliente, usCliente + usDemonio);
     std::printf("[lecturas] ratio service/direct per request: %.2f (target <= 1.2)\n",
                 c.porPeticionUs / base);
     return errores == 0 && erroresDirectos == 0;
@@ -462,7 +466,9 @@ int main(int argc, char** argv) {
         [[maybe_unused]] int r = ::chown(e.dir.c_str(), fb->pw_uid, fb->pw_gid);
         r = ::chown(fichero.c_str(), fb->pw_uid, fb->pw_gid);
     }
-    e.ruta = "127.0.0.1:" + fichero.string();
+    // LEDRA_TEST_SERVER names another server ("127.0.0.1/3071"), as for the tests.
+    const char* servidor = std::getenv("LEDRA_TEST_SERVER");
+    e.ruta = std::string(servidor && *servidor ? servidor : "127.0.0.1") + ":" + fichero.string();
     e.params = {"USER_NAME=SYSDBA", "PASSWORD=" + e.clave, "lc_ctype=ISO8859_1"};
     {
         db::Database d(e.ruta, e.params);

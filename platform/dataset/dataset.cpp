@@ -31,6 +31,26 @@ Value Field::value() const {
     return ds_->value(index_);
 }
 
+bool Field::isNull() const {
+    return ds_->isNullValue(index_);
+}
+
+std::string Field::asString() const {
+    return ds_->textValue(index_);
+}
+
+std::int64_t Field::asInteger() const {
+    return ds_->intValue(index_);
+}
+
+double Field::asFloat() const {
+    return ds_->doubleValue(index_);
+}
+
+db::DateTime Field::asDateTime() const {
+    return ds_->dateTimeValue(index_);
+}
+
 void Field::setValue(const Value& v) {
     ds_->setFieldValue(index_, v);
 }
@@ -66,7 +86,7 @@ void DataSet::open() {
     if (active())
         return;
     doBeforeOpen();
-    rows_.clear();
+    clearRecords();
     exhausted_ = false;
     try {
         internalOpen();
@@ -74,7 +94,7 @@ void DataSet::open() {
         resetPosition();
     } catch (...) {
         state_ = DataSetState::Inactive;
-        rows_.clear();
+        clearRecords();
         exhausted_ = true;
         try {
             internalClose();
@@ -95,7 +115,7 @@ void DataSet::close() {
     doBeforeClose();
     buffer_.clear();
     state_ = DataSetState::Inactive;
-    rows_.clear();
+    clearRecords();
     exhausted_ = true;
     internalClose();
     doAfterClose();
@@ -124,19 +144,22 @@ void DataSet::drainSource() {
 
 void DataSet::clearRecords() {
     rows_.clear();
+    owned_.clear();
+    edited_.clear();
+    ++generation_;  // bookmarks of the records gone stay invalid
     cur_ = 0;
     bof_ = eof_ = true;
 }
 
 void DataSet::replaceCurrent(Record values) {
     if (!rows_.empty() && !editing())
-        rows_[cur_].values = std::make_unique<Record>(std::move(values));
+        setOwnValues(rows_[cur_], std::move(values));
 }
 
 void DataSet::dropCurrent() {
     if (rows_.empty() || editing())
         return;
-    rows_.erase(rows_.begin() + static_cast<long>(cur_));
+    eraseRow(cur_);
     if (rows_.empty()) {
         cur_ = 0;
         bof_ = eof_ = true;
@@ -151,31 +174,80 @@ void DataSet::fetchAll() {
 }
 
 void DataSet::addFetchedSlot(std::uint32_t slot) {
-    rows_.push_back(Row{nextId_++, slot, nullptr});
+    rows_.push_back(slot);
 }
 
 void DataSet::addFetched(Record values) {
-    rows_.push_back(Row{nextId_++, kNoSlot, std::make_unique<Record>(std::move(values))});
+    rows_.push_back(addOwn(std::move(values)));
 }
 
 Value DataSet::fetchedValue(std::uint32_t, unsigned) const {
     throw Error("El conjunto de datos " + name_ + " no guarda registros leídos");
 }
 
-Value DataSet::rowValue(const Row& r, unsigned col) const {
-    if (r.values)
-        return (*r.values)[col];
-    return fetchedValue(r.slot, col);
+const Record* DataSet::ownValues(std::uint32_t key) const {
+    if (key & kOwnKey)
+        return &owned_[key & ~kOwnKey];
+    if (edited_.empty())
+        return nullptr;
+    auto it = edited_.find(key);
+    return it == edited_.end() ? nullptr : &it->second;
 }
 
-Record DataSet::rowRecord(const Row& r) const {
-    if (r.values)
-        return *r.values;
+void DataSet::setOwnValues(std::uint32_t key, Record values) {
+    if (key & kOwnKey)
+        owned_[key & ~kOwnKey] = std::move(values);
+    else
+        edited_[key] = std::move(values);
+}
+
+std::uint32_t DataSet::addOwn(Record values) {
+    owned_.push_back(std::move(values));
+    return kOwnKey | static_cast<std::uint32_t>(owned_.size() - 1);
+}
+
+void DataSet::forget(std::uint32_t key) {
+    if (key & kOwnKey)
+        Record().swap(owned_[key & ~kOwnKey]);
+    else if (!edited_.empty())
+        edited_.erase(key);
+}
+
+void DataSet::eraseRow(std::size_t index) {
+    forget(rows_[index]);
+    rows_.erase(index);
+}
+
+Value DataSet::rowValue(std::uint32_t key, unsigned col) const {
+    if (const Record* own = ownValues(key))
+        return (*own)[col];
+    return fetchedValue(key, col);
+}
+
+Record DataSet::rowRecord(std::uint32_t key) const {
+    if (const Record* own = ownValues(key))
+        return *own;
     Record rec;
     rec.reserve(defs_.size());
     for (unsigned c = 0; c < defs_.size(); ++c)
-        rec.push_back(fetchedValue(r.slot, c));
+        rec.push_back(fetchedValue(key, c));
     return rec;
+}
+
+std::size_t DataSet::bytesHeld() const {
+    std::size_t n = rows_.bytesHeld() + owned_.capacity() * sizeof(Record);
+    auto recordBytes = [&](const Record& r) {
+        std::size_t b = r.capacity() * sizeof(Value);
+        for (const auto& v : r)
+            if (const std::string* t = v.text(); t && t->capacity() > 15)
+                b += t->capacity();
+        return b;
+    };
+    for (const auto& r : owned_)
+        n += recordBytes(r);
+    for (const auto& [key, r] : edited_)
+        n += sizeof(key) + sizeof(Record) + 2 * sizeof(void*) + recordBytes(r);
+    return n;
 }
 
 bool DataSet::isEmpty() const {
@@ -269,6 +341,51 @@ Value DataSet::value(unsigned col) const {
     return rowValue(rows_[cur_], col);
 }
 
+void DataSet::checkColumn(unsigned col) const {
+    if (col >= defs_.size())
+        throw Error("Campo fuera de rango en " + name_);
+}
+
+bool DataSet::currentSlot(std::uint32_t& slot) const {
+    if (editing() || !active() || rows_.empty())
+        return false;
+    std::uint32_t key = rows_[cur_];
+    if (ownValues(key))
+        return false;
+    slot = key;
+    return true;
+}
+
+std::int64_t DataSet::intValue(unsigned col) const {
+    checkColumn(col);
+    std::uint32_t slot;
+    return currentSlot(slot) ? fetchedInt(slot, col) : value(col).asInt();
+}
+
+double DataSet::doubleValue(unsigned col) const {
+    checkColumn(col);
+    std::uint32_t slot;
+    return currentSlot(slot) ? fetchedDouble(slot, col) : value(col).asDouble();
+}
+
+db::DateTime DataSet::dateTimeValue(unsigned col) const {
+    checkColumn(col);
+    std::uint32_t slot;
+    return currentSlot(slot) ? fetchedDateTime(slot, col) : value(col).asDateTime();
+}
+
+std::string DataSet::textValue(unsigned col) const {
+    checkColumn(col);
+    std::uint32_t slot;
+    return currentSlot(slot) ? fetchedText(slot, col) : value(col).asString();
+}
+
+bool DataSet::isNullValue(unsigned col) const {
+    checkColumn(col);
+    std::uint32_t slot;
+    return currentSlot(slot) ? fetchedIsNull(slot, col) : value(col).isNull();
+}
+
 Record DataSet::currentRecord() const {
     if (editing())
         return buffer_;
@@ -337,11 +454,10 @@ void DataSet::post() {
     internalPost(rec, state_ == DataSetState::Insert ? nullptr : &oldValues_);
     if (state_ == DataSetState::Insert) {
         std::size_t at = std::min(insertAt_, rows_.size());
-        rows_.insert(rows_.begin() + static_cast<long>(at),
-                     Row{nextId_++, kNoSlot, std::make_unique<Record>(std::move(rec))});
+        rows_.insert(at, addOwn(std::move(rec)));
         cur_ = at;
     } else {
-        rows_[cur_].values = std::make_unique<Record>(std::move(rec));
+        setOwnValues(rows_[cur_], std::move(rec));
     }
     state_ = DataSetState::Browse;
     buffer_.clear();
@@ -375,7 +491,7 @@ void DataSet::remove() {
     }
     doBeforeScroll();
     internalDelete(rowRecord(rows_[cur_]));
-    rows_.erase(rows_.begin() + static_cast<long>(cur_));
+    eraseRow(cur_);
     ensureRow(cur_);
     if (rows_.empty()) {
         cur_ = 0;
@@ -448,29 +564,23 @@ bool DataSet::locate(std::string_view fields, const std::vector<Value>& values,
 Bookmark DataSet::bookmark() const {
     if (!active() || rows_.empty())
         return kNoBookmark;
-    return rows_[cur_].id;
+    return (Bookmark{generation_} << 32) | rows_[cur_];
 }
 
 bool DataSet::bookmarkValid(Bookmark b) const {
-    if (b == kNoBookmark)
+    if (b == kNoBookmark || (b >> 32) != generation_)
         return false;
-    for (const auto& r : rows_)
-        if (r.id == b)
-            return true;
-    return false;
+    return rows_.find(static_cast<std::uint32_t>(b)) >= 0;
 }
 
 void DataSet::gotoBookmark(Bookmark b) {
     checkBrowseMode();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].id == b) {
-            doBeforeScroll();
-            moveTo(i);
-            doAfterScroll();
-            return;
-        }
-    }
-    throw Error("El registro marcado ya no está en " + name_);
+    long i = (b >> 32) == generation_ ? rows_.find(static_cast<std::uint32_t>(b)) : -1;
+    if (i < 0)
+        throw Error("El registro marcado ya no está en " + name_);
+    doBeforeScroll();
+    moveTo(static_cast<std::size_t>(i));
+    doAfterScroll();
 }
 
 }  // namespace ledra::data

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dataset/event.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/row_order.h"
 #include "platform/db/value.h"
 
 namespace ledra::data {
@@ -70,6 +72,9 @@ class DataSet {
     bool isEmpty() const;
     // Records read so far (all of them after last() or fetchAll()).
     std::size_t recordCount() const { return rows_.size(); }
+    // Memory the records take in the dataset (row buffers, order, own
+    // values), for measuring.
+    virtual std::size_t bytesHeld() const;
     // Position of the current record, from 0; -1 when there is none.
     long recNo() const;
     void fetchAll();
@@ -90,6 +95,14 @@ class DataSet {
     Field& fieldByName(std::string_view name);
     Field* findField(std::string_view name);
     db::Value value(unsigned col) const;  // of the current record
+    // The same value converted as Value::asInt, asDouble, asDateTime,
+    // asString and isNull would, read without building a Value where the
+    // record is one read from the source.
+    std::int64_t intValue(unsigned col) const;
+    double doubleValue(unsigned col) const;
+    db::DateTime dateTimeValue(unsigned col) const;
+    std::string textValue(unsigned col) const;
+    bool isNullValue(unsigned col) const;
 
     // Searches from the first record for the one whose fields (names
     // separated by ';') hold the values; makes it current and returns true,
@@ -144,9 +157,26 @@ class DataSet {
     virtual bool canModify() const { return true; }
     // Value of a fetched record kept in the derived class's own form.
     virtual db::Value fetchedValue(std::uint32_t slot, unsigned col) const;
+    // The same, converted; the derived class may read them more directly.
+    virtual std::int64_t fetchedInt(std::uint32_t slot, unsigned col) const {
+        return fetchedValue(slot, col).asInt();
+    }
+    virtual double fetchedDouble(std::uint32_t slot, unsigned col) const {
+        return fetchedValue(slot, col).asDouble();
+    }
+    virtual db::DateTime fetchedDateTime(std::uint32_t slot, unsigned col) const {
+        return fetchedValue(slot, col).asDateTime();
+    }
+    virtual std::string fetchedText(std::uint32_t slot, unsigned col) const {
+        return fetchedValue(slot, col).asString();
+    }
+    virtual bool fetchedIsNull(std::uint32_t slot, unsigned col) const {
+        return fetchedValue(slot, col).isNull();
+    }
 
     void setFieldDefs(std::vector<FieldDef> defs);
-    // Adds a record read from the source, kept by the derived class under slot.
+    // Adds a record read from the source, kept by the derived class under
+    // slot. Slots are numbered from 0 in the order read.
     void addFetchedSlot(std::uint32_t slot);
     void addFetched(Record values);
     bool moreToFetch() const { return !exhausted_; }
@@ -170,15 +200,23 @@ class DataSet {
     friend class Field;
 
   private:
-    struct Row {
-        Bookmark id;
-        std::uint32_t slot;              // record of the derived class, or kNoSlot
-        std::unique_ptr<Record> values;  // own values, after a post
-    };
-    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    // A record is known by a key: the slot of a record read from the source
+    // (kept by the derived class), or kOwnKey | index in owned_ for a record
+    // the dataset keeps itself. A record read and then changed keeps its
+    // slot key and has its own values in edited_.
+    static constexpr std::uint32_t kOwnKey = 0x80000000u;
 
-    db::Value rowValue(const Row& r, unsigned col) const;
-    Record rowRecord(const Row& r) const;
+    db::Value rowValue(std::uint32_t key, unsigned col) const;
+    Record rowRecord(std::uint32_t key) const;
+    // Own values of key, or null when the record is as the source gave it.
+    const Record* ownValues(std::uint32_t key) const;
+    void setOwnValues(std::uint32_t key, Record values);
+    std::uint32_t addOwn(Record values);
+    void forget(std::uint32_t key);
+    void eraseRow(std::size_t index);
+    // The slot of the current record when its values are the source's.
+    bool currentSlot(std::uint32_t& slot) const;
+    void checkColumn(unsigned col) const;
     void checkActive() const;
     void checkBrowseMode();
     bool ensureRow(std::size_t index);  // fetches until index exists
@@ -186,16 +224,17 @@ class DataSet {
     void resetPosition();
     // A new record at the end (append) or before the current one (insert).
     void beginInsert(bool atEnd);
-
     std::string name_;
     DataSetState state_ = DataSetState::Inactive;
     std::vector<FieldDef> defs_;
     std::deque<Field> fields_;
-    std::vector<Row> rows_;
+    RowOrder rows_;
+    std::vector<Record> owned_;
+    std::unordered_map<std::uint32_t, Record> edited_;
+    std::uint32_t generation_ = 1;  // of the records' bookmarks
     std::size_t cur_ = 0;
     bool bof_ = true, eof_ = true;
     bool exhausted_ = true;
-    Bookmark nextId_ = 1;
     Record buffer_, oldValues_;
     std::size_t insertAt_ = 0;
 };

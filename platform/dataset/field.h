@@ -50,12 +50,13 @@ class Field {
     DataSet& dataSet() const { return *ds_; }
 
     db::Value value() const;
-    bool isNull() const { return value().isNull(); }
-    std::string asString() const { return value().asString(); }
-    std::int64_t asInteger() const { return value().asInt(); }
-    double asFloat() const { return value().asDouble(); }
-    db::DateTime asDateTime() const { return value().asDateTime(); }
-    bool asBoolean() const { return value().asInt() != 0; }
+    // Conversions of value(), read straight from the record where it can.
+    bool isNull() const;
+    std::string asString() const;
+    std::int64_t asInteger() const;
+    double asFloat() const;
+    db::DateTime asDateTime() const;
+    bool asBoolean() const { return asInteger() != 0; }
 
     // Needs the dataset in edit or insert state.
     void setValue(const db::Value& v);

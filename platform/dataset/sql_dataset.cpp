@@ -121,16 +121,17 @@ void SqlDataSet::internalOpen() {
     if (l.size() == 0)
         throw Error("La sentencia de " + name() + " no devuelve filas: " + selectSql());
     setFieldDefs(fieldDefsOf(l));
-    rowLength_ = l.bufferLength();
+    if (rowLength_ != l.bufferLength()) {
+        chunks_.clear();
+        rowLength_ = l.bufferLength();
+    }
     layout_ = &l;
-    chunks_.clear();
     fetched_ = 0;
     select_.openCursor();
 }
 
 void SqlDataSet::internalClose() {
     select_.closeCursor();
-    chunks_.clear();
     fetched_ = 0;
 }
 
@@ -138,14 +139,16 @@ bool SqlDataSet::fetchMore() {
     if (!select_.cursorOpen())
         return false;
     for (unsigned n = 0; n < kBufferChunks; ++n) {
-        if (!select_.fetch())
+        std::uint32_t slot = fetched_;
+        if (slot / kBufferChunks == chunks_.size())
+            // Not zeroed: nothing is read from a row but what its fetch wrote.
+            chunks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size_t{rowLength_} *
+                                                                              kBufferChunks));
+        unsigned char* row =
+            chunks_[slot / kBufferChunks].get() + size_t{slot % kBufferChunks} * rowLength_;
+        if (!select_.fetchInto(row))
             return n > 0;
-        std::uint32_t slot = fetched_++;
-        if (slot % kBufferChunks == 0)
-            chunks_.push_back(
-                std::make_unique<unsigned char[]>(size_t{rowLength_} * kBufferChunks));
-        std::memcpy(chunks_.back().get() + size_t{slot % kBufferChunks} * rowLength_, select_.row(),
-                    rowLength_);
+        ++fetched_;
         addFetchedSlot(slot);
     }
     return true;
@@ -155,13 +158,39 @@ db::BlobContext SqlDataSet::blobContext() const {
     return {db_.attachment(), tr_.handle(), db_.convertsLatin1()};
 }
 
+db::BlobContext SqlDataSet::readContext(unsigned col) const {
+    if (layout_->column(col).isBlob())
+        return blobContext();
+    return db::BlobContext{nullptr, nullptr, db_.convertsLatin1()};
+}
+
 Value SqlDataSet::fetchedValue(std::uint32_t slot, unsigned col) const {
-    const unsigned char* row =
-        chunks_[slot / kBufferChunks].get() + size_t{slot % kBufferChunks} * rowLength_;
-    const db::RowLayout& l = const_cast<db::Statement&>(select_).outputs();
-    if (l.column(col).isBlob())
-        return l.read(row, col, blobContext());
-    return l.read(row, col, db::BlobContext{nullptr, nullptr, db_.convertsLatin1()});
+    return layout_->read(slotRow(slot), col, readContext(col));
+}
+
+std::int64_t SqlDataSet::fetchedInt(std::uint32_t slot, unsigned col) const {
+    return layout_->readInt(slotRow(slot), col, readContext(col));
+}
+
+double SqlDataSet::fetchedDouble(std::uint32_t slot, unsigned col) const {
+    return layout_->readDouble(slotRow(slot), col, readContext(col));
+}
+
+db::DateTime SqlDataSet::fetchedDateTime(std::uint32_t slot, unsigned col) const {
+    return layout_->readDateTime(slotRow(slot), col, readContext(col));
+}
+
+std::string SqlDataSet::fetchedText(std::uint32_t slot, unsigned col) const {
+    return layout_->readText(slotRow(slot), col, readContext(col));
+}
+
+bool SqlDataSet::fetchedIsNull(std::uint32_t slot, unsigned col) const {
+    return layout_->isNull(slotRow(slot), col);
+}
+
+std::size_t SqlDataSet::bytesHeld() const {
+    return DataSet::bytesHeld() + chunks_.size() * size_t{rowLength_} * kBufferChunks +
+           chunks_.capacity() * sizeof(chunks_[0]);
 }
 
 }  // namespace ledra::data

@@ -15,6 +15,10 @@ namespace ledra::data {
 // chunks of kBufferChunks as the dataset moves, kept in the form they
 // arrive in, and decoded when a field is read. Before its transaction ends
 // for good the dataset reads the rest of its records, so it keeps them.
+// The blocks that hold the records stay with the dataset when it closes and
+// are filled again at the next open (a form's query is opened many times,
+// and may unprepare its statement at each close); they go with the dataset,
+// or when a statement with another row size opens.
 class SqlDataSet : public DataSet {
   public:
     static constexpr unsigned kBufferChunks = 100;
@@ -47,17 +51,33 @@ class SqlDataSet : public DataSet {
     void internalClose() override;
     bool fetchMore() override;
     db::Value fetchedValue(std::uint32_t slot, unsigned col) const override;
+    std::int64_t fetchedInt(std::uint32_t slot, unsigned col) const override;
+    double fetchedDouble(std::uint32_t slot, unsigned col) const override;
+    db::DateTime fetchedDateTime(std::uint32_t slot, unsigned col) const override;
+    std::string fetchedText(std::uint32_t slot, unsigned col) const override;
+    bool fetchedIsNull(std::uint32_t slot, unsigned col) const override;
+
+  public:
+    std::size_t bytesHeld() const override;
+
+  protected:
     const db::RowLayout& layout() { return select_.outputs(); }
     db::BlobContext blobContext() const;
 
   private:
+    const unsigned char* slotRow(std::uint32_t slot) const {
+        return chunks_[slot / kBufferChunks].get() + size_t{slot % kBufferChunks} * rowLength_;
+    }
+    // Where a column is read from: blobs need the transaction.
+    db::BlobContext readContext(unsigned col) const;
+
     db::Database& db_;
     db::Transaction& tr_;
     db::Statement select_;
     std::vector<std::pair<std::string, db::Value>> params_;
-    std::vector<std::unique_ptr<unsigned char[]>> chunks_;
-    unsigned rowLength_ = 0;
-    const db::RowLayout* layout_ = nullptr;  // of the open cursor
+    std::vector<std::unique_ptr<unsigned char[]>> chunks_;  // kept across closes
+    unsigned rowLength_ = 0;                                // of the rows in chunks_
+    const db::RowLayout* layout_ = nullptr;                 // of the open cursor
     std::uint32_t fetched_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/db/charset.h"
 #include "platform/db/error.h"
 #include "platform/db/master.h"
+#include "platform/db/timestamp.h"
 
 namespace ledra::db {
 
@@ -33,18 +34,6 @@ T load(const unsigned char* p) {
 template <class T>
 void store(unsigned char* p, T v) {
     std::memcpy(p, &v, sizeof v);
-}
-
-DateTime decodeTimestamp(ISC_DATE date, ISC_TIME time) {
-    DateTime dt;
-    unsigned y, m, d, h, mi, s, f;
-    util()->decodeDate(date, &y, &m, &d);
-    util()->decodeTime(time, &h, &mi, &s, &f);
-    dt.year = static_cast<int>(y), dt.month = static_cast<int>(m), dt.day = static_cast<int>(d);
-    dt.hour = static_cast<int>(h), dt.minute = static_cast<int>(mi),
-    dt.second = static_cast<int>(s);
-    dt.fraction = static_cast<int>(f);
-    return dt;
 }
 
 std::string readBlob(const ISC_QUAD& id, const BlobContext& ctx) {
@@ -262,6 +251,81 @@ Value RowLayout::read(const unsigned char* buf, unsigned col, const BlobContext&
             break;
     }
     throw Error("Tipo de columna no admitido en " + c.name);
+}
+
+std::int64_t RowLayout::readInt(const unsigned char* buf, unsigned col,
+                                const BlobContext& blobs) const {
+    const ColumnInfo& c = columns_[col];
+    if (load<short>(buf + c.nullOffset))
+        return 0;
+    if (c.scale == 0) {
+        const unsigned char* p = buf + c.offset;
+        switch (c.type) {
+            case SQL_SHORT:
+                return load<short>(p);
+            case SQL_LONG:
+                return load<ISC_LONG>(p);
+            case SQL_INT64:
+                return load<ISC_INT64>(p);
+            default:
+                break;
+        }
+    }
+    return read(buf, col, blobs).asInt();
+}
+
+double RowLayout::readDouble(const unsigned char* buf, unsigned col,
+                             const BlobContext& blobs) const {
+    const ColumnInfo& c = columns_[col];
+    if (load<short>(buf + c.nullOffset))
+        return 0;
+    const unsigned char* p = buf + c.offset;
+    switch (c.type) {
+        case SQL_FLOAT:
+            return static_cast<double>(load<float>(p));
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return load<double>(p);
+        default:
+            break;
+    }
+    return read(buf, col, blobs).asDouble();
+}
+
+DateTime RowLayout::readDateTime(const unsigned char* buf, unsigned col,
+                                 const BlobContext& blobs) const {
+    const ColumnInfo& c = columns_[col];
+    if (load<short>(buf + c.nullOffset))
+        return {};
+    const unsigned char* p = buf + c.offset;
+    if (c.type == SQL_TIMESTAMP) {
+        auto ts = load<ISC_TIMESTAMP>(p);
+        return decodeTimestamp(ts.timestamp_date, ts.timestamp_time);
+    }
+    if (c.type == SQL_TYPE_DATE)
+        return decodeTimestamp(load<ISC_DATE>(p), 0);
+    return read(buf, col, blobs).asDateTime();
+}
+
+std::string RowLayout::readText(const unsigned char* buf, unsigned col,
+                                const BlobContext& blobs) const {
+    const ColumnInfo& c = columns_[col];
+    if (load<short>(buf + c.nullOffset))
+        return {};
+    const unsigned char* p = buf + c.offset;
+    if (c.charSet != kOctets) {
+        if (c.type == SQL_VARYING) {
+            std::string_view s(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p));
+            return blobs.latin1 ? fromLatin1(s) : std::string(s);
+        }
+        if (c.type == SQL_TEXT) {
+            std::string_view s(reinterpret_cast<const char*>(p), c.length);
+            while (!s.empty() && s.back() == ' ')
+                s.remove_suffix(1);
+            return blobs.latin1 ? fromLatin1(s) : std::string(s);
+        }
+    }
+    return read(buf, col, blobs).asString();
 }
 
 void RowLayout::write(unsigned char* buf, unsigned col, const Value& v, const BlobContext& blobs,

@@ -58,6 +58,13 @@ class RowLayout {
 
     bool isNull(const unsigned char* buf, unsigned col) const;
     Value read(const unsigned char* buf, unsigned col, const BlobContext& blobs) const;
+    // The value converted as Value::asInt, asDouble, asDateTime and asString
+    // would convert read()'s result, read straight from the buffer where the
+    // column's type allows.
+    std::int64_t readInt(const unsigned char* buf, unsigned col, const BlobContext& blobs) const;
+    double readDouble(const unsigned char* buf, unsigned col, const BlobContext& blobs) const;
+    DateTime readDateTime(const unsigned char* buf, unsigned col, const BlobContext& blobs) const;
+    std::string readText(const unsigned char* buf, unsigned col, const BlobContext& blobs) const;
     // Writes v into the column's slot, converting as a dataset field would.
     // label names the column or parameter in errors.
     void write(unsigned char* buf, unsigned col, const Value& v, const BlobContext& blobs,

@@ -244,9 +244,13 @@ void Statement::openCursor() {
 }
 
 bool Statement::fetch() {
+    return fetchInto(out_.data());
+}
+
+bool Statement::fetchInto(unsigned char* buf) {
     if (!cursor_)
         throw Error("El cursor no está abierto");
-    int rc = guarded([&] { return cursor_->fetchNext(&status_, out_.data()); });
+    int rc = guarded([&] { return cursor_->fetchNext(&status_, buf); });
     if (rc == Firebird::IStatus::RESULT_OK)
         return true;
     closeCursor();

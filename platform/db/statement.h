@@ -69,6 +69,9 @@ class Statement : private ConnectionUser, private TransactionUser {
     bool cursorOpen() const { return cursor_ != nullptr; }
     // Moves to the next row; false (and the cursor closed) at the end.
     bool fetch();
+    // The same, writing the row into buf (outputs().bufferLength() bytes)
+    // instead of the statement's own buffer.
+    bool fetchInto(unsigned char* buf);
     // The current row's message buffer, laid out as outputs().
     const unsigned char* row() const { return out_.data(); }
     Value value(unsigned col) const;

@@ -8,6 +8,8 @@
 
 #include <QJsonDocument>
 
+#include "service/cliente/lector_filas.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +19,40 @@ namespace ledra::service {
 namespace {
 
 constexpr std::size_t kMaximoRespuesta = 1u << 30;
+
+// s as a JSON string, appended to out.
+void cadenaJson(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(u, sizeof u);
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+// The reply as an object; ErrorCliente when it is an error reply.
+QJsonObject objetoRespuesta(const std::string& cuerpo) {
+    // Parsed in place: the document keeps its own copy of what it needs.
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray::fromRawData(cuerpo.data(), static_cast<qsizetype>(cuerpo.size())));
+    const QJsonObject r = doc.object();
+    if (!r.value("ok").toBool()) {
+        const QJsonObject e = r.value("error").toObject();
+        throw ErrorCliente(e.value("kind").toString("protocol").toStdString(),
+                           e.value("message").toString("Malformed reply").toStdString(),
+                           e.value("code").toInteger(), r);
+    }
+    return r;
+}
 
 }  // namespace
 
@@ -168,17 +204,7 @@ QJsonObject Cliente::llamar(QJsonObject request) {
     const auto cuerpo = recibirTrama();
     if (!cuerpo)
         throw ErrorCliente("connection", "The service closed the connection");
-    // Parsed in place: the document keeps its own copy of what it needs.
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray::fromRawData(cuerpo->data(), static_cast<qsizetype>(cuerpo->size())));
-    const QJsonObject r = doc.object();
-    if (!r.value("ok").toBool()) {
-        const QJsonObject e = r.value("error").toObject();
-        throw ErrorCliente(e.value("kind").toString("protocol").toStdString(),
-                           e.value("message").toString("Malformed reply").toStdString(),
-                           e.value("code").toInteger(), r);
-    }
-    return r;
+    return objetoRespuesta(*cuerpo);
 }
 
 std::string Cliente::AbrirBaseDeDatos(const std::string& Usuario, const std::string& Pass,
@@ -198,13 +224,31 @@ void Cliente::BorrarInstanciaId() {
 FilasRemotas Cliente::leer(const std::string& clase, const std::string& proveedor,
                            const QJsonObject& params,
                            const std::optional<std::string>& commandText) {
-    QJsonObject req{{"class", QString::fromStdString(clase)},
-                    {"provider", QString::fromStdString(proveedor)},
-                    {"operation", "read"},
-                    {"params", params}};
-    if (commandText)
-        req.insert("commandText", QString::fromStdString(*commandText));
-    const QJsonObject r = llamar(req);
+    // The request written once, as text; the reply read straight into rows.
+    std::string req = "{\"id\":" + std::to_string(++siguienteId_) + ",\"class\":";
+    cadenaJson(req, clase);
+    req += ",\"provider\":";
+    cadenaJson(req, proveedor);
+    req += ",\"operation\":\"read\",\"params\":";
+    if (params.isEmpty()) {
+        req += "{}";
+    } else {
+        const QByteArray p = QJsonDocument(params).toJson(QJsonDocument::Compact);
+        req.append(p.constData(), static_cast<std::size_t>(p.size()));
+    }
+    if (commandText) {
+        req += ",\"commandText\":";
+        cadenaJson(req, *commandText);
+    }
+    req += '}';
+    enviarTrama(req);
+    const auto cuerpo = recibirTrama();
+    if (!cuerpo)
+        throw ErrorCliente("connection", "The service closed the connection");
+    if (auto filas = leerFilas(*cuerpo))
+        return std::move(*filas);
+    // An error reply, or one of a shape the row reader leaves alone.
+    const QJsonObject r = objetoRespuesta(*cuerpo);
     FilasRemotas f;
     for (const QJsonValue& c : r.value("columns").toArray()) {
         const QJsonObject o = c.toObject();

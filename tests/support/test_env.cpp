@@ -112,10 +112,17 @@ bool serverAvailable() {
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
         if (s < 0)
             return false;
+        // "host" or "host/port", as Firebird names a server.
+        std::string host = serverEnv().host;
+        int port = 3050;
+        if (const auto slash = host.find('/'); slash != std::string::npos) {
+            port = std::atoi(host.c_str() + slash + 1);
+            host.erase(slash);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_port = htons(3050);
-        bool ok = ::inet_pton(AF_INET, serverEnv().host.c_str(), &addr.sin_addr) == 1 &&
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        bool ok = ::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1 &&
                   ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
         ::close(s);
         return ok;
