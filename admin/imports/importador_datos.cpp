@@ -1,6 +1,7 @@
 #include "admin/imports/importador_datos.h"
 
 #include "admin/data/conexion_contabilidad.h"
+#include "admin/imports/escritura_filas.h"
 #include "admin/imports/registro_errores.h"
 #include "components/avance_proceso.h"
 #include "components/interaccion.h"
@@ -65,33 +66,15 @@ db::Statement& TImportadorDatos::Escritura(const std::string& sql) {
 
 std::int64_t TImportadorDatos::InsertarFila(const std::string& tabla, const std::string& clave,
                                             const std::string& generador, const Fila& fila) {
-    std::string columnas = clave;
-    std::string valores = "GEN_ID(" + generador + ", 1)";
-    for (const auto& [columna, valor] : fila) {
-        columnas += ", " + columna;
-        valores += ", :" + columna;
-    }
-    db::Statement& s = Escritura("INSERT INTO " + tabla + " (" + columnas + ") VALUES (" + valores +
-                                 ") RETURNING " + clave);
-    for (const auto& [columna, valor] : fila)
-        s.setParam(columna, valor);
-    s.execute();
-    return s.output(clave).asInt();
+    return InsertarFilaTabla(
+        [this](const std::string& sql) -> db::Statement& { return Escritura(sql); }, tabla, clave,
+        generador, fila);
 }
 
 void TImportadorDatos::ActualizarFila(const std::string& tabla, const std::string& clave,
                                       std::int64_t id, const Fila& fila) {
-    if (fila.empty())
-        return;
-    std::string sql = "UPDATE " + tabla + " SET ";
-    for (std::size_t i = 0; i < fila.size(); ++i)
-        sql += (i ? ", " : "") + fila[i].first + " = :" + fila[i].first;
-    sql += " WHERE " + clave + " = :OLD_" + clave;
-    db::Statement& s = Escritura(sql);
-    for (const auto& [columna, valor] : fila)
-        s.setParam(columna, valor);
-    s.setParam("OLD_" + clave, db::Value(static_cast<long long>(id)));
-    s.execute();
+    ActualizarFilaTabla([this](const std::string& sql) -> db::Statement& { return Escritura(sql); },
+                        tabla, clave, id, fila);
 }
 
 void TImportadorDatos::AgregarCampo(std::string NombreCampo, int TipoCampo, bool TipoEspecial) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "admin/data/conexion_contabilidad.h"
+#include "admin/imports/escritura_filas.h"
 
 namespace ledra {
 
@@ -51,33 +52,15 @@ db::Statement& EscrituraContable::Sentencia(const std::string& sql) {
 
 std::int64_t EscrituraContable::Insertar(const std::string& tabla, const std::string& clave,
                                          const std::string& generador, const Fila& fila) {
-    std::string columnas = clave;
-    std::string valores = "GEN_ID(" + generador + ", 1)";
-    for (const auto& [columna, valor] : fila) {
-        columnas += ", " + columna;
-        valores += ", :" + columna;
-    }
-    db::Statement& s = Sentencia("INSERT INTO " + tabla + " (" + columnas + ") VALUES (" + valores +
-                                 ") RETURNING " + clave);
-    for (const auto& [columna, valor] : fila)
-        s.setParam(columna, valor);
-    s.execute();
-    return s.output(clave).asInt();
+    return InsertarFilaTabla(
+        [this](const std::string& sql) -> db::Statement& { return Sentencia(sql); }, tabla, clave,
+        generador, fila);
 }
 
 void EscrituraContable::Actualizar(const std::string& tabla, const std::string& clave,
                                    std::int64_t id, const Fila& fila) {
-    if (fila.empty())
-        return;
-    std::string sql = "UPDATE " + tabla + " SET ";
-    for (std::size_t i = 0; i < fila.size(); ++i)
-        sql += (i ? ", " : "") + fila[i].first + " = :" + fila[i].first;
-    sql += " WHERE " + clave + " = :OLD_" + clave;
-    db::Statement& s = Sentencia(sql);
-    for (const auto& [columna, valor] : fila)
-        s.setParam(columna, valor);
-    s.setParam("OLD_" + clave, db::Value(static_cast<long long>(id)));
-    s.execute();
+    ActualizarFilaTabla([this](const std::string& sql) -> db::Statement& { return Sentencia(sql); },
+                        tabla, clave, id, fila);
 }
 
 std::optional<std::int64_t> EscrituraContable::BuscarCuenta(const std::string& codigo) {
