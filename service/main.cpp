@@ -20,11 +20,32 @@ using namespace ledra::service;
 namespace {
 
 constexpr const char* kUso =
-    "usage: Ledra7_Service [--config FILE] [--install-dir DIR] [--bind ADDR] [--port N]\n"
-    "                      [--max-message BYTES] [--max-sessions N] [--idle-timeout SECONDS]\n"
-    "                      [--login-timeout SECONDS] [--message-timeout SECONDS]\n"
-    "                      [--request-timeout SECONDS] [--message-memory BYTES] [--workers N]\n"
-    "                      [--key-file FILE] [--allow-local-paths] [--admin-server HOST]\n";
+    "uso: Ledra7_Service [OPCIÓN...]\n"
+    "\n"
+    "Servicio de datos de Ledra7: atiende por TCP a los clientes remotos que leen y\n"
+    "actualizan las bases de datos de contabilidad. Cada opción prevalece sobre el\n"
+    "ajuste de la sección [SERVICIO] del fichero de configuración.\n"
+    "\n"
+    "  --config FICHERO           fichero de configuración (Config_Nexa7_Cloud.ini)\n"
+    "  --install-dir CARPETA      carpeta de la instalación (CarpetaInstalacion)\n"
+    "  --bind DIRECCIÓN           dirección en la que escucha (Direccion; 0.0.0.0)\n"
+    "  --port N                   puerto (Puerto; 216)\n"
+    "  --max-message BYTES        tamaño máximo de un mensaje (TamanoMaximoMensaje; 16 MiB)\n"
+    "  --max-sessions N           sesiones a la vez (MaximoSesiones; 256)\n"
+    "  --idle-timeout SEGUNDOS    sesión inactiva que se cierra (TiempoInactividad; 1800)\n"
+    "  --login-timeout SEGUNDOS   plazo para abrir una base de datos (TiempoSinBaseDatos; 30)\n"
+    "  --message-timeout SEGUNDOS plazo para recibir un mensaje entero (TiempoMaximoMensaje; 60)\n"
+    "  --request-timeout SEGUNDOS tiempo máximo de una petición (TiempoMaximoPeticion; 600)\n"
+    "  --message-memory BYTES     memoria total de los mensajes pendientes (MemoriaMensajes; 256 "
+    "MiB)\n"
+    "  --workers N                hilos de trabajo (HilosTrabajo; 16)\n"
+    "  --key-file FICHERO         clave de cifrado de la instalación (FicheroClave)\n"
+    "  --allow-local-paths        admite rutas locales de bases de datos (PermitirRutasLocales)\n"
+    "  --admin-server SERVIDOR    servidor de la base de datos del administrador\n"
+    "                             (ServidorAdministrador; vacío: el fichero, motor embebido)\n"
+    "\n"
+    "Señales: SIGTERM o SIGINT paran el servicio; SIGUSR1 lo pone en pausa y SIGUSR2\n"
+    "lo reanuda.\n";
 
 }  // namespace
 

@@ -31,7 +31,7 @@ std::string password() {
     termios antes{};
     const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &antes) == 0;
     if (terminal) {
-        std::cerr << "Password: " << std::flush;
+        std::cerr << "Contraseña: " << std::flush;
         termios sinEco = antes;
         sinEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
@@ -71,9 +71,15 @@ std::string texto(const QJsonValue& v) {
 }
 
 int uso(std::ostream& salida = std::cerr, int estado = 2) {
-    salida << "usage: ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA]\n"
-              "                           [--json] read CLASS PROVIDER [NAME=VALUE...] [--sql S]\n"
-              "                                  | apply CLASS PROVIDER | raw\n";
+    salida << "uso: ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA]\n"
+              "                         [--json] read CLASE PROVEEDOR [NOMBRE=VALOR...] [--sql S]\n"
+              "                                | apply CLASE PROVEEDOR | raw\n"
+              "\n"
+              "  read   lee las filas de un proveedor (o de la sentencia --sql)\n"
+              "  apply  aplica los cambios que llegan por la entrada estándar (lista JSON)\n"
+              "  raw    envía peticiones JSON de la entrada estándar, una por línea\n"
+              "\n"
+              "La contraseña se toma de LEDRA7_PASSWORD o se pide sin eco en el terminal.\n";
     return estado;
 }
 
@@ -150,7 +156,7 @@ int main(int argc, char** argv) {
             std::string entrada((std::istreambuf_iterator<char>(std::cin)), {});
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(entrada));
             if (!doc.isArray()) {
-                std::cerr << "stdin must hold a JSON array of changes\n";
+                std::cerr << "la entrada estándar debe contener una lista JSON de cambios\n";
                 return 2;
             }
             const QJsonObject r = c.aplicar(a[i], a[i + 1], doc.array());
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
                 c.enviarTrama(linea);
                 const auto r = c.recibirTrama();
                 if (!r) {
-                    std::cerr << "the service closed the connection\n";
+                    std::cerr << "el servicio cerró la conexión\n";
                     return 1;
                 }
                 std::cout << *r << "\n";

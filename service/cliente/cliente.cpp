@@ -48,7 +48,7 @@ QJsonObject objetoRespuesta(const std::string& cuerpo) {
     if (!r.value("ok").toBool()) {
         const QJsonObject e = r.value("error").toObject();
         throw ErrorCliente(e.value("kind").toString("protocol").toStdString(),
-                           e.value("message").toString("Malformed reply").toStdString(),
+                           e.value("message").toString("Respuesta mal formada").toStdString(),
                            e.value("code").toInteger(), r);
     }
     return r;
@@ -86,7 +86,7 @@ void Cliente::conectar(const std::string& host, std::uint16_t port,
     addrinfo* lista = nullptr;
     const std::string puerto = std::to_string(port);
     if (::getaddrinfo(host.c_str(), puerto.c_str(), &pista, &lista) != 0)
-        throw ErrorCliente("connection", "Cannot resolve " + host);
+        throw ErrorCliente("connection", "No se encuentra el servidor " + host);
     std::string error = "no address";
     for (addrinfo* a = lista; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -108,7 +108,8 @@ void Cliente::conectar(const std::string& host, std::uint16_t port,
     }
     ::freeaddrinfo(lista);
     if (fd_ < 0)
-        throw ErrorCliente("connection", "Cannot connect to " + host + ":" + puerto + ": " + error);
+        throw ErrorCliente("connection",
+                           "No se puede conectar con " + host + ":" + puerto + ": " + error);
 }
 
 void Cliente::cerrar() {
@@ -121,13 +122,14 @@ void Cliente::cerrar() {
 
 void Cliente::enviarBytes(std::string_view bytes) {
     if (fd_ < 0)
-        throw ErrorCliente("connection", "Not connected");
+        throw ErrorCliente("connection", "No hay conexión con el servicio");
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw ErrorCliente("connection", std::string("send: ") + std::strerror(errno));
+            throw ErrorCliente("connection",
+                               std::string("Error al enviar: ") + std::strerror(errno));
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -164,11 +166,11 @@ bool Cliente::leerExacto(char* p, std::size_t n) {
         if (k < 0 && errno == EINTR)
             continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            throw ErrorCliente("connection", "No reply from the service in time");
+            throw ErrorCliente("connection", "El servicio no ha respondido a tiempo");
         if (k <= 0) {
             if (hecho == 0)
                 return false;
-            throw ErrorCliente("connection", "The service closed the connection mid-message");
+            throw ErrorCliente("connection", "El servicio cerró la conexión a mitad de un mensaje");
         }
         if (directo) {
             hecho += static_cast<std::size_t>(k);
@@ -182,7 +184,7 @@ bool Cliente::leerExacto(char* p, std::size_t n) {
 
 std::optional<std::string> Cliente::recibirTrama() {
     if (fd_ < 0)
-        throw ErrorCliente("connection", "Not connected");
+        throw ErrorCliente("connection", "No hay conexión con el servicio");
     auto leer = [&](char* p, std::size_t n) { return leerExacto(p, n); };
     unsigned char cab[4];
     if (!leer(reinterpret_cast<char*>(cab), 4))
@@ -190,10 +192,10 @@ std::optional<std::string> Cliente::recibirTrama() {
     const std::size_t n =
         static_cast<std::size_t>(cab[0]) << 24 | cab[1] << 16 | cab[2] << 8 | cab[3];
     if (n > kMaximoRespuesta)
-        throw ErrorCliente("connection", "Reply too large");
+        throw ErrorCliente("connection", "La respuesta es demasiado grande");
     std::string cuerpo(n, '\0');
     if (n > 0 && !leer(cuerpo.data(), n))
-        throw ErrorCliente("connection", "The service closed the connection mid-message");
+        throw ErrorCliente("connection", "El servicio cerró la conexión a mitad de un mensaje");
     return cuerpo;
 }
 
@@ -203,7 +205,7 @@ QJsonObject Cliente::llamar(QJsonObject request) {
     enviarTrama(QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
     const auto cuerpo = recibirTrama();
     if (!cuerpo)
-        throw ErrorCliente("connection", "The service closed the connection");
+        throw ErrorCliente("connection", "El servicio cerró la conexión");
     return objetoRespuesta(*cuerpo);
 }
 
@@ -244,7 +246,7 @@ FilasRemotas Cliente::leer(const std::string& clase, const std::string& proveedo
     enviarTrama(req);
     const auto cuerpo = recibirTrama();
     if (!cuerpo)
-        throw ErrorCliente("connection", "The service closed the connection");
+        throw ErrorCliente("connection", "El servicio cerró la conexión");
     if (auto filas = leerFilas(*cuerpo))
         return std::move(*filas);
     // An error reply, or one of a shape the row reader leaves alone.
