@@ -12,6 +12,26 @@ std::string Izquierda(const std::string& texto, int n) {
     return QString::fromStdString(texto).left(n).toStdString();
 }
 
+long long SiguienteNumero(db::Statement& maximo) {
+    maximo.openCursor();
+    long long siguiente = 1;
+    if (maximo.fetch() && !maximo.value(0u).isNull())
+        siguiente = maximo.value(0u).asInt() + 1;
+    maximo.closeCursor();
+    return siguiente;
+}
+
+std::pair<std::int64_t, std::string> CuentaHallada(db::Statement& buscar) {
+    std::pair<std::int64_t, std::string> r{0, ""};
+    buscar.openCursor();
+    if (buscar.fetch()) {
+        r.first = buscar.value(0u).asInt();
+        r.second = buscar.value(2u).isNull() ? "" : buscar.value(2u).asString();
+    }
+    buscar.closeCursor();
+    return r;
+}
+
 std::string LimpiarCodigoCuenta(std::string codigo) {
     std::string r;
     for (char c : codigo)

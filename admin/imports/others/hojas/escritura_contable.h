@@ -20,6 +20,13 @@ std::string Izquierda(const std::string& texto, int n);
 // An account code as the spreadsheets give it: every "." removed and every
 // "A9" made "90" ("43.000.001" -> "43000001", "A9000001" -> "90000001").
 std::string LimpiarCodigoCuenta(std::string codigo);
+
+// The number after the highest one the open-ready statement reads in its
+// first column; 1 when it reads nothing or NULL. The cursor is closed again.
+long long SiguienteNumero(db::Statement& maximo);
+// The key (first column) and name (third column) of the row the statement
+// finds, with its parameters already set; 0 and "" when it finds none.
+std::pair<std::int64_t, std::string> CuentaHallada(db::Statement& buscar);
 bool EmpiezaPor(const std::string& texto, const std::string& prefijo);
 db::Value Fecha(const readers::FechaCelda& f);
 

@@ -267,20 +267,9 @@ ResultadoPase ImportacionExcelLogic::Insertar_Libro_Iva(const readers::HojaCelda
                 }
             }
             lineas.closeCursor();
-            contador.openCursor();
-            long long siguiente = 1;
-            if (contador.fetch() && !contador.value(0u).isNull())
-                siguiente = contador.value(0u).asInt() + 1;
-            contador.closeCursor();
-            std::int64_t idCuenta = 0;
-            std::string nombreCuenta;
+            const long long siguiente = SiguienteNumero(contador);
             cuenta.setParam("ParCodigo", db::Value(cuentaCliente));
-            cuenta.openCursor();
-            if (cuenta.fetch()) {
-                idCuenta = cuenta.value(0u).asInt();
-                nombreCuenta = cuenta.value(2u).isNull() ? "" : cuenta.value(2u).asString();
-            }
-            cuenta.closeCursor();
+            const auto [idCuenta, nombreCuenta] = CuentaHallada(cuenta);
             const int recargo = t1.recargo > 0 ? 1 : 0;
             const std::int64_t libro =
                 esc_->InsertarLibroIva({{"CONTADOR_LIVA", db::Value(siguiente)},

@@ -142,20 +142,9 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
                     otras.closeCursor();
                 }
                 contador.setParam("CLASE", db::Value(clase));
-                contador.openCursor();
-                long long siguiente = 1;
-                if (contador.fetch() && !contador.value(0u).isNull())
-                    siguiente = contador.value(0u).asInt() + 1;
-                contador.closeCursor();
-                std::int64_t idCuenta = 0;
-                std::string nombreCuenta;
+                const long long siguiente = SiguienteNumero(contador);
                 porNif.setParam("PARNIF", db::Value(nif));
-                porNif.openCursor();
-                if (porNif.fetch()) {
-                    idCuenta = porNif.value(0u).asInt();
-                    nombreCuenta = porNif.value(2u).isNull() ? "" : porNif.value(2u).asString();
-                }
-                porNif.closeCursor();
+                const auto [idCuenta, nombreCuenta] = CuentaHallada(porNif);
                 libroIva =
                     esc_->InsertarLibroIva({{"CONTADOR_LIVA", db::Value(siguiente)},
                                             {"SUMBASEIMPONIBLE_LIVA", db::Value(0)},
