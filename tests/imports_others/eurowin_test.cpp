@@ -19,6 +19,19 @@ namespace fs = std::filesystem;
 using dbf_prueba::Campo;
 using Filas = std::vector<std::vector<std::string>>;
 
+// The user closes the progress window after a number of steps.
+class AvanceQueSePara : public AvanceProceso {
+  public:
+    explicit AvanceQueSePara(int pasos) : quedan_(pasos) {}
+    void iniciar(const std::string&, int) override {}
+    void paso() override { --quedan_; }
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return quedan_ <= 0; }
+
+  private:
+    int quedan_;
+};
+
 class Eurowin : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -29,15 +42,17 @@ class Eurowin : public ::testing::Test {
         EscribirEurowin(src_);
     }
 
-    ResultadoEurowin Importar(FuenteEurowin& fuente, const std::string& empresa = "01") {
+    ResultadoEurowin Importar(FuenteEurowin& fuente, const std::string& empresa = "01",
+                              AvanceProceso* avance = nullptr, int lote = 2000) {
         ConexionContabilidad con(bd_, [] {
             Credenciales c;
             c.Clave = "masterkey";
             return c;
         }());
-        AvanceNulo avance;
-        ImportacionEurowin imp(con, ui_, avance);
+        AvanceNulo nulo;
+        ImportacionEurowin imp(con, ui_, avance ? *avance : nulo);
         imp.IDSYSDBA = LeerIDSYSDBA(con.BD(), con.Transaccion());
+        imp.Politica.RegistrosPorLote = lote;
         OpcionesEurowin o;
         o.IdTipoDiario = 1;
         o.CodigoEmpresa = empresa;
@@ -151,6 +166,52 @@ TEST_F(Eurowin, BadSourcesAreToldAndWriteNothing) {
     EXPECT_NE(r.Error.find("no tiene la tabla ASIENTOS"), std::string::npos) << r.Error;
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), antes);
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM DIARIO"), (Filas{{"0"}}));
+}
+
+TEST_F(Eurowin, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
+    // Entry 3's second line has a document longer than the journal's
+    // column: the run stops there, with entry 2 and the first line of 3
+    // committed and nothing of the bad line.
+    const std::vector<Campo> asientos = {
+        {"EMPRESA", 'C', 2},   {"NUMERO", 'N', 8},   {"LINEA", 'N', 4},       {"TIPO", 'C', 1},
+        {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
+        {"HABER", 'N', 14, 2}, {"FACTURA", 'C', 40}, {"ASI", 'C', 12}};
+    const std::string largo(40, '9');
+    TablaEurowin(src_, "asientos", asientos,
+                 {{"01", "2", "1", "0", "20260110", "43000001", "FRA 7", "242", "0", "7", "A2"},
+                  {"01", "2", "2", "0", "20260110", "70000000", "FRA 7", "0", "242", "7", "A2"},
+                  {"01", "3", "1", "0", "20260111", "57200000", "COBRO", "242", "0", "", "A3"},
+                  {"01", "3", "2", "0", "20260111", "43000001", "COBRO", "0", "242", largo, "A3"},
+                  {"01", "4", "1", "0", "20260112", "57200000", "OTRO", "1", "0", "", "A4"}});
+    FuenteEurowinDbc fuente(src_);
+    auto r = Importar(fuente, "01", nullptr, 1000);
+    EXPECT_FALSE(r.Terminado);
+    EXPECT_FALSE(r.Detenido);
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_EQ(ui_.notificaciones().back().texto, r.Error);
+    EXPECT_EQ(Consulta("SELECT NUMASIENTOREORDENADO_DIA, LINEA_DIA FROM DIARIO ORDER BY 1, 2"),
+              (Filas{{"2", "1"}, {"2", "2"}, {"3", "1"}}));
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"6"}}));
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA"), (Filas{{"0"}}));
+
+    // The user stops after the six accounts and two journal rows: those
+    // are kept, committed, and nothing after them is written.
+    base_.reset();
+    fs::remove(bd_);
+    fs::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd_);
+    EscribirEurowin(src_);
+    FuenteEurowinDbc completa(src_);
+    AvanceQueSePara avance(8);
+    r = Importar(completa, "01", &avance, 1000);
+    EXPECT_TRUE(r.Detenido);
+    EXPECT_FALSE(r.Terminado);
+    EXPECT_NE(ui_.notificaciones().back().texto.find("Proceso detenido por el usuario"),
+              std::string::npos);
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"6"}}));
+    EXPECT_EQ(Consulta("SELECT CUENTA_DIA FROM DIARIO ORDER BY LINEA_DIA"),
+              (Filas{{"43000001"}, {"70000000"}}));
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA"), (Filas{{"0"}}));
+    EXPECT_EQ(Consulta("SELECT SUM(INICIALDEBE_CTA) FROM CUENTASAUXILIARES"), (Filas{{"0"}}));
 }
 
 }  // namespace

@@ -78,6 +78,21 @@ const std::vector<std::string> kIva = {"EMPRESA", "ASI",      "NUMFRA",     "CUE
                                        "FECHA",   "TIPO_IVA", "PORCEN_IVA", "PORCEN_REC",
                                        "BIMPO",   "IVA",      "RECARGO",    "COMUNITARI"};
 
+const char* const kLineaDeFactura =
+    "SELECT IDDIARIO_DIA, NUMASIENTOREORDENADO_DIA, IDLIBROIVA_LIVA, LINEA_DIA FROM DIARIO "
+    "LEFT OUTER JOIN LIBROIVA ON (IDDIARIO_DIA = ID_DIARIO_LIVA) WHERE (CUENTA_DIA = "
+    ":PARCUENTA) AND (DOCUMENTO_DIA = :PARDOCUMENTO) AND (FICHEROTRASPASO_DIA = :PARASI)";
+const char* const kInsertarCuenta =
+    "INSERT INTO CUENTASAUXILIARES (IDCUENTASAUXILIARES_CTA, CODIGO_CTA, NOMBRE_CTA, "
+    "CUENTACONTRAPARTIDA_CTA, RECARGOSN_CTA, INICIALDEBE_CTA, INICIALHABER_CTA, "
+    "CIERREDEBE_CTA, CIERREHABER_CTA) VALUES (GEN_ID(GENIDCUENTASAUXILIARES, 1), :C, :N, "
+    ":X, :R, 0, 0, 0, 0) RETURNING IDCUENTASAUXILIARES_CTA";
+const char* const kInsertarDatos =
+    "INSERT INTO DATOSAUXILIARES (IDDATOSAUXILIARES_DAT, NIF_DAT, NOMBRE_DAT, "
+    "DOMICILIO_VIAPUBLICA_DAT, POBLACION_DAT, PROVINCIA_DAT, CODIGOPOSTAL_DAT, "
+    "ID_CUENTASAUXILIARES_DAT) VALUES (GEN_ID(GENIDDATOSAUXILIARES, 1), :NIF, :N, :D, :P, "
+    ":PR, :CP, :ID)";
+
 }  // namespace
 
 FuenteEurowinDbc::FuenteEurowinDbc(std::filesystem::path carpeta) : carpeta_(std::move(carpeta)) {
@@ -197,12 +212,41 @@ db::Statement& ImportacionEurowin::Sentencia(const std::string& sql) {
 void ImportacionEurowin::Confirmar() {
     if (conexion_.Transaccion().active())
         conexion_.Transaccion().commit();
+    pendientes_ = 0;
+}
+
+bool ImportacionEurowin::Parar() {
+    if (!detenido_ && avance_.cancelado())
+        detenido_ = true;
+    return detenido_;
+}
+
+template <class F>
+void ImportacionEurowin::Registro(F&& escribir) {
+    if (Politica.ConfirmarCadaRegistro) {
+        escribir();
+        conexion_.Transaccion().commitRetaining();
+        return;
+    }
+    Sentencia("SAVEPOINT IMPORTACION_REG").execute();
+    try {
+        escribir();
+    } catch (...) {
+        Sentencia("ROLLBACK TO SAVEPOINT IMPORTACION_REG").execute();
+        Confirmar();
+        throw;
+    }
+    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+        Confirmar();
 }
 
 ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
                                               const OpcionesEurowin& opciones) {
     r_ = {};
     o_ = opciones;
+    detenido_ = false;
+    pendientes_ = 0;
+    asientoRegularizacion_ = 0;
     if (o_.IdTipoDiario <= 0 || o_.CodigoEmpresa.empty()) {
         ui_.Aviso("\t\nAviso",
                   "Debe de seleccionar el Diario en donde se introducirán los Asientos "
@@ -256,12 +300,26 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
             predefinidos.EliminarPredefinidos();
             CargarSubCuentas();
         }
-        if (o_.TraspasarDiario) {
+        if (o_.TraspasarDiario && !Parar()) {
             IniciarProcesoDiario();
-            InsertarApunteLibroIva(d_->ivareper, "R");
-            InsertarApunteLibroIva(d_->ivasopor, "S");
-            Saldos("1", "INICIALDEBE_CTA", "INICIALHABER_CTA", true);
-            Saldos("3", "CIERREDEBE_CTA", "CIERREHABER_CTA", false);
+            if (!Parar())
+                InsertarApunteLibroIva(d_->ivareper, "R");
+            if (!Parar())
+                InsertarApunteLibroIva(d_->ivasopor, "S");
+            if (!Parar())
+                Saldos("1", "INICIALDEBE_CTA", "INICIALHABER_CTA", true);
+            if (!Parar())
+                Saldos("3", "CIERREDEBE_CTA", "CIERREHABER_CTA", false);
+        }
+        if (detenido_) {
+            Confirmar();
+            avance_.terminar();
+            r_.Detenido = true;
+            ui_.mensaje(
+                "Proceso detenido por el usuario: se ha guardado lo importado hasta ese momento.");
+            return r_;
+        }
+        if (o_.TraspasarDiario) {
             if (asientoRegularizacion_ > 0) {
                 ImportacionContaPlus reg(conexion_, ui_, avance_);
                 reg.AjustarAsientRegularizacion(static_cast<int>(asientoRegularizacion_));
@@ -303,21 +361,9 @@ void ImportacionEurowin::CargarSubCuentas() {
         clientes.emplace(col(f, "CODIGO"), &f);
     for (const auto& f : d_->proveed)
         proveed.emplace(col(f, "CODIGO"), &f);
-    db::Statement& existe =
-        Sentencia("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA = :C");
-    db::Statement& cuenta = Sentencia(
-        "INSERT INTO CUENTASAUXILIARES (IDCUENTASAUXILIARES_CTA, CODIGO_CTA, NOMBRE_CTA, "
-        "CUENTACONTRAPARTIDA_CTA, RECARGOSN_CTA, INICIALDEBE_CTA, INICIALHABER_CTA, "
-        "CIERREDEBE_CTA, CIERREHABER_CTA) VALUES (GEN_ID(GENIDCUENTASAUXILIARES, 1), :C, :N, "
-        ":X, :R, 0, 0, 0, 0) RETURNING IDCUENTASAUXILIARES_CTA");
-    db::Statement& datos = Sentencia(
-        "INSERT INTO DATOSAUXILIARES (IDDATOSAUXILIARES_DAT, NIF_DAT, NOMBRE_DAT, "
-        "DOMICILIO_VIAPUBLICA_DAT, POBLACION_DAT, PROVINCIA_DAT, CODIGOPOSTAL_DAT, "
-        "ID_CUENTASAUXILIARES_DAT) VALUES (GEN_ID(GENIDDATOSAUXILIARES, 1), :NIF, :N, :D, :P, "
-        ":PR, :CP, :ID)");
     bool primera = true;
     for (const auto& f : d_->cuentas) {
-        if (avance_.cancelado())
+        if (Parar())
             break;
         const std::string codigo = col(f, "CODIGO");
         if (primera) {
@@ -330,37 +376,46 @@ void ImportacionEurowin::CargarSubCuentas() {
         avance_.texto("Cuenta:  " + codigo + " - " + col(f, "NOMBRE"));
         ++r_.Cuentas;
         avance_.paso();
-        existe.setParam("C", db::Value(codigo));
-        existe.openCursor();
-        existe.fetch();
-        const bool hay = existe.value(0u).asInt() > 0;
-        existe.closeCursor();
-        if (hay)
-            continue;
-        const auto& mapa = codigo.rfind("43", 0) == 0 ? clientes : proveed;
-        auto it = mapa.find(codigo);
-        const FilaEurowin vacia;
-        const FilaEurowin& t = it == mapa.end() ? vacia : *it->second;
-        cuenta.setParam("C", db::Value(codigo));
-        cuenta.setParam("N", db::Value(col(f, "NOMBRE")));
-        cuenta.setParam("X", db::Value(col(t, "CONTRAPAR")));
-        cuenta.setParam("R", db::Value(verdadero(col(t, "RECARGO")) ? 1 : 0));
-        cuenta.execute();
-        const std::int64_t id = cuenta.output(0u).asInt();
-        if (!col(t, "CIF").empty()) {
-            datos.setParam("NIF", db::Value(col(t, "CIF")));
-            datos.setParam("N", db::Value(primeros(col(t, "NOMBRE"), 50)));
-            datos.setParam("D", db::Value(primeros(col(t, "DIRECCION"), 50)));
-            datos.setParam("P", db::Value(col(t, "POBLACION")));
-            datos.setParam("PR", db::Value(primeros(col(t, "PROVINCIA"), 25)));
-            datos.setParam("CP", db::Value(col(t, "CODPOST")));
-            datos.setParam("ID", entero(id));
-            datos.execute();
-        }
-        conexion_.Transaccion().commitRetaining();
+        Registro([&] { CargarCuenta(f, codigo, clientes, proveed); });
     }
     Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
+}
+
+void ImportacionEurowin::CargarCuenta(const FilaEurowin& f, const std::string& codigo,
+                                      const std::map<std::string, const FilaEurowin*>& clientes,
+                                      const std::map<std::string, const FilaEurowin*>& proveed) {
+    db::Statement& existe =
+        Sentencia("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA = :C");
+    db::Statement& cuenta = Sentencia(kInsertarCuenta);
+    db::Statement& datos = Sentencia(kInsertarDatos);
+    existe.setParam("C", db::Value(codigo));
+    existe.openCursor();
+    existe.fetch();
+    const bool hay = existe.value(0u).asInt() > 0;
+    existe.closeCursor();
+    if (hay)
+        return;
+    const auto& mapa = codigo.rfind("43", 0) == 0 ? clientes : proveed;
+    auto it = mapa.find(codigo);
+    const FilaEurowin vacia;
+    const FilaEurowin& t = it == mapa.end() ? vacia : *it->second;
+    cuenta.setParam("C", db::Value(codigo));
+    cuenta.setParam("N", db::Value(col(f, "NOMBRE")));
+    cuenta.setParam("X", db::Value(col(t, "CONTRAPAR")));
+    cuenta.setParam("R", db::Value(verdadero(col(t, "RECARGO")) ? 1 : 0));
+    cuenta.execute();
+    const std::int64_t id = cuenta.output(0u).asInt();
+    if (!col(t, "CIF").empty()) {
+        datos.setParam("NIF", db::Value(col(t, "CIF")));
+        datos.setParam("N", db::Value(primeros(col(t, "NOMBRE"), 50)));
+        datos.setParam("D", db::Value(primeros(col(t, "DIRECCION"), 50)));
+        datos.setParam("P", db::Value(col(t, "POBLACION")));
+        datos.setParam("PR", db::Value(primeros(col(t, "PROVINCIA"), 25)));
+        datos.setParam("CP", db::Value(col(t, "CODPOST")));
+        datos.setParam("ID", entero(id));
+        datos.execute();
+    }
 }
 
 void ImportacionEurowin::IniciarProcesoDiario() {
@@ -385,7 +440,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         const std::string tipo = col(f, "TIPO");
         if (tipo != "0" && tipo != "2")
             continue;
-        if (avance_.cancelado())
+        if (Parar())
             break;
         avance_.texto("Asiento:  " + col(f, "NUMERO"));
         avance_.paso();
@@ -428,11 +483,10 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         s.setParam("ASI", db::Value(primeros(col(f, "ASI"), 9)));
         s.setParam("U", db::Value(IDSYSDBA));
         s.setParam("ALTA", db::Value(db::DateTime::now()));
-        s.execute();
+        Registro([&] { s.execute(); });
         if (tipo == "2")
             asientoRegularizacion_ = numAsiento;
         ++r_.Apuntes;
-        conexion_.Transaccion().commitRetaining();
     }
     Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
@@ -441,165 +495,168 @@ void ImportacionEurowin::IniciarProcesoDiario() {
 void ImportacionEurowin::InsertarApunteLibroIva(const std::vector<FilaEurowin>& filas,
                                                 const std::string& tipo) {
     avance_.iniciar("TRASPASANDO LIBROIVA", static_cast<int>(filas.size()));
-    db::Statement& linea = Sentencia(
-        "SELECT IDDIARIO_DIA, NUMASIENTOREORDENADO_DIA, IDLIBROIVA_LIVA, LINEA_DIA FROM DIARIO "
-        "LEFT OUTER JOIN LIBROIVA ON (IDDIARIO_DIA = ID_DIARIO_LIVA) WHERE (CUENTA_DIA = "
-        ":PARCUENTA) AND (DOCUMENTO_DIA = :PARDOCUMENTO) AND (FICHEROTRASPASO_DIA = :PARASI)");
-    std::int64_t lineaAnterior = -1;
-    int numBase = 0;
-    std::string cuentaIva, contrapartida;
+    EstadoLibroIva estado;
     for (const auto& f : filas) {
-        if (avance_.cancelado())
+        if (Parar())
             break;
         avance_.texto("Factura Nº..:  " + col(f, "NUMFRA"));
         avance_.paso();
-        linea.setParam("PARCUENTA", db::Value(col(f, "CUENTA")));
-        linea.setParam("PARDOCUMENTO", db::Value(col(f, "NUMFRA")));
-        linea.setParam("PARASI", db::Value(primeros(col(f, "ASI"), 9)));
-        linea.openCursor();
-        std::int64_t idDiario = 0, asiento = 0, idLibro = 0, lineaDia = 0;
-        if (linea.fetch()) {
-            idDiario = linea.value(0u).asInt();
-            asiento = linea.value(1u).asInt();
-            idLibro = linea.value(2u).isNull() ? 0 : linea.value(2u).asInt();
-            lineaDia = linea.value(3u).asInt();
-        }
-        linea.closeCursor();
-        numBase = (idDiario != 0 && idDiario == lineaAnterior) ? numBase + 1 : 1;
-        lineaAnterior = idDiario;
-        const bool comunitaria =
-            o_.Version80 ? (verdadero(col(f, "COMUNITARI")))
-                         : col(f, "COMUNITARI") != "Falso" && verdadero(col(f, "COMUNITARI"));
-        if (idLibro == 0) {
-            db::Statement& c = Sentencia(
-                "SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
-            c.openCursor();
-            c.fetch();
-            const std::int64_t contador = c.value(0u).asInt();
-            c.closeCursor();
-            db::Statement& l = Sentencia(
-                "INSERT INTO LIBROIVA (IDLIBROIVA_LIVA, CONTADOR_LIVA, ID_CUENTAAUXILIAR_LIVA, "
-                "NOMBRECUENTA_LIVA, RECARGOSN_LIVA, NIF_LIVA, NOMBRE_LIVA, "
-                "DOMICILIO_VIAPUBLICA_LIVA, TELEFONO1_LIVA, CODIGOPOSTAL_LIVA, POBLACION_LIVA, "
-                "PROVINCIA_LIVA, ID_DIARIO_LIVA, DEDUCIBLESN_LIVA, FECHAALTA_LIVA, "
-                "ID_USUARIOALTA_LIVA, TIPOX_LIVA, SOPOR_REPER_LIVA, DEFINITIVO_LIVA, NUMERO_LIVA, "
-                "FECHAFACTURA_LIVA, PERIODOLIQUIDACION_LIVA, MODELO347SN_LIVA, BLOQUEADOSN_LIVA, "
-                "LEASING_SN_LIVA) SELECT GEN_ID(GENIDLIBROIVA, 1), :CONTADOR, "
-                "C.IDCUENTASAUXILIARES_CTA, C.NOMBRE_CTA, C.RECARGOSN_CTA, D.NIF_DAT, "
-                "COALESCE(NULLIF(D.NOMBRE_DAT, ''), C.NOMBRE_CTA), D.DOMICILIO_VIAPUBLICA_DAT, "
-                "D.TELEFONO1_DAT, D.CODIGOPOSTAL_DAT, D.POBLACION_DAT, D.PROVINCIA_DAT, :DIARIO, "
-                "1, "
-                ":ALTA, :U, 0, :TIPO, 0, :NUMERO, :FECHA, 0, 1, 0, 0 FROM RDB$DATABASE LEFT JOIN "
-                "CUENTASAUXILIARES C ON C.CODIGO_CTA = :CUENTA LEFT JOIN DATOSAUXILIARES D ON "
-                "D.ID_CUENTASAUXILIARES_DAT = C.IDCUENTASAUXILIARES_CTA ROWS 1 "
-                "RETURNING IDLIBROIVA_LIVA");
-            l.setParam("CONTADOR", entero(contador));
-            l.setParam("DIARIO", idDiario > 0 ? entero(idDiario) : db::Value());
-            l.setParam("ALTA", db::Value(db::DateTime::now()));
-            l.setParam("U", db::Value(IDSYSDBA));
-            l.setParam("TIPO", db::Value(tipo));
-            l.setParam("NUMERO", db::Value(col(f, "NUMFRA")));
-            l.setParam("FECHA", fecha(col(f, "FECHA")));
-            l.setParam("CUENTA", db::Value(col(f, "CUENTA")));
-            l.execute();
-            idLibro = l.output(0u).asInt();
-        }
-
-        const double porcentaje = Redondear2(numero(col(f, "PORCEN_IVA")));
-        db::Statement& buscar = Sentencia(
-            comunitaria ? "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = "
-                          ":ParPorcentaje) AND (SOPOR_REPER_IVA = :ParTipo) AND (CLASEIVA_IVA = 5)"
-                        : "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = "
-                          ":ParPorcentaje) AND (SOPOR_REPER_IVA = :ParTipo)");
-        buscar.setParam("ParPorcentaje", db::Value(porcentaje));
-        buscar.setParam("ParTipo", db::Value(tipo));
-        buscar.openCursor();
-        std::int64_t idTipo = 0;
-        const bool hay = buscar.fetch();
-        if (hay)
-            idTipo = buscar.value(0u).asInt();
-        buscar.closeCursor();
-        if (!hay) {
-            // The VAT and contra accounts of the entry, looked up when a
-            // type has to be created (later rows of existing types reuse them).
-            if (idDiario != 0) {
-                auto primeraCuenta = [&](const char* condicion) {
-                    db::Statement& q = Sentencia(
-                        std::string("SELECT FIRST 1 CUENTA_DIA FROM DIARIO WHERE "
-                                    "(NUMASIENTOREORDENADO_DIA = :ParNumAsiento) AND TIPOX_DIA = 0 "
-                                    "AND ") +
-                        condicion + " ORDER BY LINEA_DIA");
-                    q.setParam("ParNumAsiento", entero(asiento));
-                    q.openCursor();
-                    std::string r = q.fetch() ? q.value(0u).asString() : std::string();
-                    q.closeCursor();
-                    return r;
-                };
-                cuentaIva = primeraCuenta(tipo == "R" ? "CUENTA_DIA STARTING WITH '477'"
-                                                      : "CUENTA_DIA STARTING WITH '472'");
-                contrapartida =
-                    primeraCuenta("(CUENTA_DIA STARTING WITH '7' OR CUENTA_DIA STARTING WITH '6')");
-            }
-            db::Statement& nuevo = Sentencia(
-                "INSERT INTO TABLAIVA (IDTABLAIVA_IVA, CODIGO_IVA, NOMBRE_IVA, SOPOR_REPER_IVA, "
-                "PORCENTAJEIVA_IVA, PORCENTAJERECARGO_IVA, CUENTAIVA_IVA, CLASEIVA_IVA, "
-                "OPERACIONIVA_IVA, DEDUCIBLESN_IVA, RECARGOSN_IVA, FECHAALTA_IVA) VALUES "
-                "(GEN_ID(GENIDTABLAIVA, 1), :COD, :NOM, :TIPO, :P, :PR, :CTA, :CLASE, 'N', 1, 0, "
-                ":ALTA) RETURNING IDTABLAIVA_IVA");
-            nuevo.setParam("COD", db::Value(primeros(col(f, "TIPO_IVA"), 2)));
-            nuevo.setParam("NOM", db::Value("IVA AL " + col(f, "PORCEN_IVA") + "%"));
-            nuevo.setParam("TIPO", db::Value(tipo));
-            nuevo.setParam("P", db::Value(numero(col(f, "PORCEN_IVA"))));
-            nuevo.setParam("PR", db::Value(numero(col(f, "PORCEN_REC"))));
-            nuevo.setParam("CTA", db::Value(cuentaIva));
-            nuevo.setParam("CLASE", db::Value(comunitaria ? 5 : 1));
-            nuevo.setParam("ALTA", db::Value(db::DateTime::now()));
-            nuevo.execute();
-            idTipo = nuevo.output(0u).asInt();
-        }
-
-        db::Statement& b = Sentencia(
-            "INSERT INTO BASESLIBROIVA (IDBASESLIBROIVA_BIVA, LINEA_BIVA, ID_LIBROIVA_BIVA, "
-            "ID_TABLAIVA_BIVA, BASEIMPONIBLE_BIVA, PORCENTAJEIVA_BIVA, PORCENTAJERECARGO_BIVA, "
-            "IMPORTEIVA_BIVA, IMPORTERECARGO_BIVA, CLASEIVA_BIVA, RECARGOSN_BIVA, "
-            "CUENTAIVABASE_BIVA, CONTRAPARTIDA_BIVA, CUENTARECARGO_BIVA, INVERSIONSN_BIVA, "
-            "DEDUCIBLESN_BIVA, FECHAALTA_BIVA, BLOQUEADOSN_BIVA) VALUES "
-            "(GEN_ID(GENIDBASESLIBROIVA, 1), :L, :LIBRO, :TIPO, :B, :P, :PR, :I, :R, :CLASE, :RSN, "
-            ":CTA, :CONTRA, '', 0, 1, :ALTA, 0)");
-        const double recargo = numero(col(f, "PORCEN_REC"));
-        b.setParam("L", db::Value(numBase));
-        b.setParam("LIBRO", entero(idLibro));
-        b.setParam("TIPO", entero(idTipo));
-        b.setParam("B", db::Value(Redondear2(numero(col(f, "BIMPO")))));
-        b.setParam("P", db::Value(porcentaje));
-        b.setParam("PR", db::Value(Redondear2(recargo)));
-        b.setParam("I", db::Value(Redondear2(numero(col(f, "IVA")))));
-        b.setParam("R", db::Value(Redondear2(numero(col(f, "RECARGO")))));
-        b.setParam("CLASE", db::Value(comunitaria ? 5 : 1));
-        b.setParam("RSN", db::Value(recargo > 0 ? 1 : 0));
-        b.setParam("CTA", db::Value(cuentaIva));
-        b.setParam("CONTRA", db::Value(contrapartida));
-        b.setParam("ALTA", db::Value(db::DateTime::now()));
-        b.execute();
-
-        if (idDiario != 0) {
-            db::Statement& u = Sentencia(
-                "UPDATE DIARIO SET DOCUMENTOENLAZADO_DIA = 'I', CUENTACONTRAPARTIDA_DIA = :X "
-                "WHERE IDDIARIO_DIA = :ID");
-            u.setParam("X", db::Value(contrapartida));
-            u.setParam("ID", entero(idDiario));
-            u.execute();
-            db::Statement& v = Sentencia(
-                "UPDATE DIARIO SET LINEAIVA_DIA = :LINEAIVA_DIA WHERE (NUMASIENTOREORDENADO_DIA = "
-                ":NUMASIENTOREORDENADO) AND TIPOX_DIA = 0");
-            v.setParam("LINEAIVA_DIA", entero(lineaDia));
-            v.setParam("NUMASIENTOREORDENADO", entero(asiento));
-            v.execute();
-        }
+        Registro([&] { LibroIvaDeFila(f, tipo, estado); });
         (tipo == "R" ? r_.FacturasRepercutido : r_.FacturasSoportado)++;
-        conexion_.Transaccion().commitRetaining();
     }
     Confirmar();
+}
+
+void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string& tipo,
+                                        EstadoLibroIva& e) {
+    std::int64_t& lineaAnterior = e.lineaAnterior;
+    int& numBase = e.numBase;
+    std::string& cuentaIva = e.cuentaIva;
+    std::string& contrapartida = e.contrapartida;
+    db::Statement& linea = Sentencia(kLineaDeFactura);
+    linea.setParam("PARCUENTA", db::Value(col(f, "CUENTA")));
+    linea.setParam("PARDOCUMENTO", db::Value(col(f, "NUMFRA")));
+    linea.setParam("PARASI", db::Value(primeros(col(f, "ASI"), 9)));
+    linea.openCursor();
+    std::int64_t idDiario = 0, asiento = 0, idLibro = 0, lineaDia = 0;
+    if (linea.fetch()) {
+        idDiario = linea.value(0u).asInt();
+        asiento = linea.value(1u).asInt();
+        idLibro = linea.value(2u).isNull() ? 0 : linea.value(2u).asInt();
+        lineaDia = linea.value(3u).asInt();
+    }
+    linea.closeCursor();
+    numBase = (idDiario != 0 && idDiario == lineaAnterior) ? numBase + 1 : 1;
+    lineaAnterior = idDiario;
+    const bool comunitaria =
+        o_.Version80 ? (verdadero(col(f, "COMUNITARI")))
+                     : col(f, "COMUNITARI") != "Falso" && verdadero(col(f, "COMUNITARI"));
+    if (idLibro == 0) {
+        db::Statement& c = Sentencia(
+            "SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
+        c.openCursor();
+        c.fetch();
+        const std::int64_t contador = c.value(0u).asInt();
+        c.closeCursor();
+        db::Statement& l = Sentencia(
+            "INSERT INTO LIBROIVA (IDLIBROIVA_LIVA, CONTADOR_LIVA, ID_CUENTAAUXILIAR_LIVA, "
+            "NOMBRECUENTA_LIVA, RECARGOSN_LIVA, NIF_LIVA, NOMBRE_LIVA, "
+            "DOMICILIO_VIAPUBLICA_LIVA, TELEFONO1_LIVA, CODIGOPOSTAL_LIVA, POBLACION_LIVA, "
+            "PROVINCIA_LIVA, ID_DIARIO_LIVA, DEDUCIBLESN_LIVA, FECHAALTA_LIVA, "
+            "ID_USUARIOALTA_LIVA, TIPOX_LIVA, SOPOR_REPER_LIVA, DEFINITIVO_LIVA, NUMERO_LIVA, "
+            "FECHAFACTURA_LIVA, PERIODOLIQUIDACION_LIVA, MODELO347SN_LIVA, BLOQUEADOSN_LIVA, "
+            "LEASING_SN_LIVA) SELECT GEN_ID(GENIDLIBROIVA, 1), :CONTADOR, "
+            "C.IDCUENTASAUXILIARES_CTA, C.NOMBRE_CTA, C.RECARGOSN_CTA, D.NIF_DAT, "
+            "COALESCE(NULLIF(D.NOMBRE_DAT, ''), C.NOMBRE_CTA), D.DOMICILIO_VIAPUBLICA_DAT, "
+            "D.TELEFONO1_DAT, D.CODIGOPOSTAL_DAT, D.POBLACION_DAT, D.PROVINCIA_DAT, :DIARIO, "
+            "1, "
+            ":ALTA, :U, 0, :TIPO, 0, :NUMERO, :FECHA, 0, 1, 0, 0 FROM RDB$DATABASE LEFT JOIN "
+            "CUENTASAUXILIARES C ON C.CODIGO_CTA = :CUENTA LEFT JOIN DATOSAUXILIARES D ON "
+            "D.ID_CUENTASAUXILIARES_DAT = C.IDCUENTASAUXILIARES_CTA ROWS 1 "
+            "RETURNING IDLIBROIVA_LIVA");
+        l.setParam("CONTADOR", entero(contador));
+        l.setParam("DIARIO", idDiario > 0 ? entero(idDiario) : db::Value());
+        l.setParam("ALTA", db::Value(db::DateTime::now()));
+        l.setParam("U", db::Value(IDSYSDBA));
+        l.setParam("TIPO", db::Value(tipo));
+        l.setParam("NUMERO", db::Value(col(f, "NUMFRA")));
+        l.setParam("FECHA", fecha(col(f, "FECHA")));
+        l.setParam("CUENTA", db::Value(col(f, "CUENTA")));
+        l.execute();
+        idLibro = l.output(0u).asInt();
+    }
+
+    const double porcentaje = Redondear2(numero(col(f, "PORCEN_IVA")));
+    db::Statement& buscar = Sentencia(
+        comunitaria ? "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = "
+                      ":ParPorcentaje) AND (SOPOR_REPER_IVA = :ParTipo) AND (CLASEIVA_IVA = 5)"
+                    : "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = "
+                      ":ParPorcentaje) AND (SOPOR_REPER_IVA = :ParTipo)");
+    buscar.setParam("ParPorcentaje", db::Value(porcentaje));
+    buscar.setParam("ParTipo", db::Value(tipo));
+    buscar.openCursor();
+    std::int64_t idTipo = 0;
+    const bool hay = buscar.fetch();
+    if (hay)
+        idTipo = buscar.value(0u).asInt();
+    buscar.closeCursor();
+    if (!hay) {
+        // The VAT and contra accounts of the entry, looked up when a
+        // type has to be created (later rows of existing types reuse them).
+        if (idDiario != 0) {
+            auto primeraCuenta = [&](const char* condicion) {
+                db::Statement& q = Sentencia(
+                    std::string("SELECT FIRST 1 CUENTA_DIA FROM DIARIO WHERE "
+                                "(NUMASIENTOREORDENADO_DIA = :ParNumAsiento) AND TIPOX_DIA = 0 "
+                                "AND ") +
+                    condicion + " ORDER BY LINEA_DIA");
+                q.setParam("ParNumAsiento", entero(asiento));
+                q.openCursor();
+                std::string r = q.fetch() ? q.value(0u).asString() : std::string();
+                q.closeCursor();
+                return r;
+            };
+            cuentaIva = primeraCuenta(tipo == "R" ? "CUENTA_DIA STARTING WITH '477'"
+                                                  : "CUENTA_DIA STARTING WITH '472'");
+            contrapartida =
+                primeraCuenta("(CUENTA_DIA STARTING WITH '7' OR CUENTA_DIA STARTING WITH '6')");
+        }
+        db::Statement& nuevo = Sentencia(
+            "INSERT INTO TABLAIVA (IDTABLAIVA_IVA, CODIGO_IVA, NOMBRE_IVA, SOPOR_REPER_IVA, "
+            "PORCENTAJEIVA_IVA, PORCENTAJERECARGO_IVA, CUENTAIVA_IVA, CLASEIVA_IVA, "
+            "OPERACIONIVA_IVA, DEDUCIBLESN_IVA, RECARGOSN_IVA, FECHAALTA_IVA) VALUES "
+            "(GEN_ID(GENIDTABLAIVA, 1), :COD, :NOM, :TIPO, :P, :PR, :CTA, :CLASE, 'N', 1, 0, "
+            ":ALTA) RETURNING IDTABLAIVA_IVA");
+        nuevo.setParam("COD", db::Value(primeros(col(f, "TIPO_IVA"), 2)));
+        nuevo.setParam("NOM", db::Value("IVA AL " + col(f, "PORCEN_IVA") + "%"));
+        nuevo.setParam("TIPO", db::Value(tipo));
+        nuevo.setParam("P", db::Value(numero(col(f, "PORCEN_IVA"))));
+        nuevo.setParam("PR", db::Value(numero(col(f, "PORCEN_REC"))));
+        nuevo.setParam("CTA", db::Value(cuentaIva));
+        nuevo.setParam("CLASE", db::Value(comunitaria ? 5 : 1));
+        nuevo.setParam("ALTA", db::Value(db::DateTime::now()));
+        nuevo.execute();
+        idTipo = nuevo.output(0u).asInt();
+    }
+
+    db::Statement& b = Sentencia(
+        "INSERT INTO BASESLIBROIVA (IDBASESLIBROIVA_BIVA, LINEA_BIVA, ID_LIBROIVA_BIVA, "
+        "ID_TABLAIVA_BIVA, BASEIMPONIBLE_BIVA, PORCENTAJEIVA_BIVA, PORCENTAJERECARGO_BIVA, "
+        "IMPORTEIVA_BIVA, IMPORTERECARGO_BIVA, CLASEIVA_BIVA, RECARGOSN_BIVA, "
+        "CUENTAIVABASE_BIVA, CONTRAPARTIDA_BIVA, CUENTARECARGO_BIVA, INVERSIONSN_BIVA, "
+        "DEDUCIBLESN_BIVA, FECHAALTA_BIVA, BLOQUEADOSN_BIVA) VALUES "
+        "(GEN_ID(GENIDBASESLIBROIVA, 1), :L, :LIBRO, :TIPO, :B, :P, :PR, :I, :R, :CLASE, :RSN, "
+        ":CTA, :CONTRA, '', 0, 1, :ALTA, 0)");
+    const double recargo = numero(col(f, "PORCEN_REC"));
+    b.setParam("L", db::Value(numBase));
+    b.setParam("LIBRO", entero(idLibro));
+    b.setParam("TIPO", entero(idTipo));
+    b.setParam("B", db::Value(Redondear2(numero(col(f, "BIMPO")))));
+    b.setParam("P", db::Value(porcentaje));
+    b.setParam("PR", db::Value(Redondear2(recargo)));
+    b.setParam("I", db::Value(Redondear2(numero(col(f, "IVA")))));
+    b.setParam("R", db::Value(Redondear2(numero(col(f, "RECARGO")))));
+    b.setParam("CLASE", db::Value(comunitaria ? 5 : 1));
+    b.setParam("RSN", db::Value(recargo > 0 ? 1 : 0));
+    b.setParam("CTA", db::Value(cuentaIva));
+    b.setParam("CONTRA", db::Value(contrapartida));
+    b.setParam("ALTA", db::Value(db::DateTime::now()));
+    b.execute();
+
+    if (idDiario != 0) {
+        db::Statement& u = Sentencia(
+            "UPDATE DIARIO SET DOCUMENTOENLAZADO_DIA = 'I', CUENTACONTRAPARTIDA_DIA = :X "
+            "WHERE IDDIARIO_DIA = :ID");
+        u.setParam("X", db::Value(contrapartida));
+        u.setParam("ID", entero(idDiario));
+        u.execute();
+        db::Statement& v = Sentencia(
+            "UPDATE DIARIO SET LINEAIVA_DIA = :LINEAIVA_DIA WHERE (NUMASIENTOREORDENADO_DIA = "
+            ":NUMASIENTOREORDENADO) AND TIPOX_DIA = 0");
+        v.setParam("LINEAIVA_DIA", entero(lineaDia));
+        v.setParam("NUMASIENTOREORDENADO", entero(asiento));
+        v.execute();
+    }
 }
 
 void ImportacionEurowin::Saldos(const std::string& tipo, const char* debe, const char* haber,
@@ -612,6 +669,8 @@ void ImportacionEurowin::Saldos(const std::string& tipo, const char* debe, const
         Sentencia(std::string("UPDATE CUENTASAUXILIARES SET ") + debe + " = " + debe + " + :D, " +
                   haber + " = " + haber + " + :H WHERE (CODIGO_CTA = :CODIGO_CTA)");
     for (const auto& f : d_->asientos) {
+        if (Parar())
+            break;
         if (col(f, "TIPO") != tipo)
             continue;
         const double d = Redondear2(numero(col(f, "DEBE")));
@@ -621,7 +680,7 @@ void ImportacionEurowin::Saldos(const std::string& tipo, const char* debe, const
         u.setParam("D", db::Value(d));
         u.setParam("H", db::Value(h));
         u.setParam("CODIGO_CTA", db::Value(col(f, "CUENTA")));
-        u.execute();
+        Registro([&] { u.execute(); });
     }
     Confirmar();
 }

@@ -77,6 +77,7 @@ struct OpcionesEurowin {
 
 struct ResultadoEurowin {
     bool Terminado = false;
+    bool Detenido = false;  // the user stopped it
     std::string Error;
     std::int64_t Cuentas = 0;
     std::int64_t Apuntes = 0;
@@ -86,7 +87,10 @@ struct ResultadoEurowin {
 
 // The import of a EuroWin company from either source, without a window.
 // The source's tables and columns are all read and checked before
-// anything is written.
+// anything is written. Each row is written under a savepoint of its own
+// and the work is committed every Politica.RegistrosPorLote rows and at
+// the end of each step, so a stop or an error keeps every row before it
+// and nothing of the row in hand.
 class ImportacionEurowin {
   public:
     ImportacionEurowin(ConexionContabilidad& conexion, Interaccion& ui, AvanceProceso& avance);
@@ -103,11 +107,26 @@ class ImportacionEurowin {
   private:
     struct Datos;
     void CargarSubCuentas();
+    void CargarCuenta(const FilaEurowin& f, const std::string& codigo,
+                      const std::map<std::string, const FilaEurowin*>& clientes,
+                      const std::map<std::string, const FilaEurowin*>& proveed);
     void IniciarProcesoDiario();
     void InsertarApunteLibroIva(const std::vector<FilaEurowin>& filas, const std::string& tipo);
+    // What one VAT row leaves for the next: the journal line it found, its
+    // base number and the accounts of the last VAT type created.
+    struct EstadoLibroIva {
+        std::int64_t lineaAnterior = -1;
+        int numBase = 0;
+        std::string cuentaIva, contrapartida;
+    };
+    void LibroIvaDeFila(const FilaEurowin& f, const std::string& tipo, EstadoLibroIva& e);
     void Saldos(const std::string& tipo, const char* debe, const char* haber, bool todas);
     db::Statement& Sentencia(const std::string& sql);
+    // Runs escribir under a savepoint; commits every batch.
+    template <class F>
+    void Registro(F&& escribir);
     void Confirmar();
+    bool Parar();
 
     ConexionContabilidad& conexion_;
     Interaccion& ui_;
@@ -117,6 +136,8 @@ class ImportacionEurowin {
     OpcionesEurowin o_;
     ResultadoEurowin r_;
     std::int64_t asientoRegularizacion_ = 0;
+    int pendientes_ = 0;
+    bool detenido_ = false;
 };
 
 }  // namespace ledra
