@@ -11,9 +11,18 @@
 #include <QPushButton>
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
 #include "admin/imports/others/programas/ventanas/form_importacion_eurowin60.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_visualconta.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "entregadas.h"
 #include "fuente_contaplus.h"
@@ -156,6 +165,111 @@ TEST(VentanaEurowin80, AsksForUserAndPasswordBeforeConnecting) {
               std::string::npos);
     EXPECT_EQ(f.Empresa()->count(), 0);
     capturar(f, "importacion_eurowin80.png");
+}
+
+// A TCP port of this machine that nothing listens on.
+int PuertoCerrado() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+TEST(VentanaEurowin80, ASqlServerThatRefusesTheConnectionIsToldWithoutThePassword) {
+    // The data source points the FreeTDS driver at a port nothing listens
+    // on: the driver really tries and fails, as with a wrong password.
+    TempDir dir;
+    {
+        std::ofstream i(dir.path() / "odbcinst.ini");
+        i << "[FreeTDS]\nDriver=libtdsodbc.so\n";
+        std::ofstream o(dir.path() / "odbc.ini");
+        o << "[Importacion_EuroWin]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=" << PuertoCerrado()
+          << "\nTDS_Version=7.4\nDatabase=EUROWIN\n";
+    }
+    ::setenv("ODBCSYSINI", dir.path().c_str(), 1);
+    ::setenv("ODBCINI", (dir.path() / "odbc.ini").c_str(), 1);
+    const std::string bd = dir.file("EMPRESA.FDB");
+    std::filesystem::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd);
+    const double antes = Valor(bd, "SELECT COUNT(*) FROM CUENTASAUXILIARES");
+    InteraccionGuion ui;
+    Credenciales cred;
+    cred.Clave = "masterkey";
+    TFormImportacionEurowin80 f(cred, bd, ui);
+    f.show();
+    QApplication::processEvents();
+    f.Usuario()->setText("sa");
+    f.Password()->setText("Clave-Muy-Secreta-77");
+    f.Diario()->setCurrentIndex(1);
+    emit f.Diario()->activated(1);
+    ASSERT_FALSE(ui.notificaciones().empty());
+    const auto& aviso = ui.notificaciones().back();
+    const std::string todo = aviso.texto + "\n" + aviso.detalle;
+    EXPECT_NE(todo.find("Error al intentar realizar la conexión"), std::string::npos) << todo;
+    EXPECT_NE(todo.find("Importacion_EuroWin"), std::string::npos) << todo;
+    EXPECT_NE(todo.find("Unable to connect"), std::string::npos) << todo;
+    EXPECT_EQ(todo.find("Clave-Muy-Secreta-77"), std::string::npos) << todo;
+    EXPECT_EQ(f.Empresa()->count(), 0);
+    // Without a connection the run does not start.
+    f.BotonIniciar()->click();
+    EXPECT_NE(ui.notificaciones().back().detalle.find("Debe de seleccionar el Diario"),
+              std::string::npos);
+    EXPECT_EQ(Valor(bd, "SELECT COUNT(*) FROM CUENTASAUXILIARES"), antes);
+    EXPECT_EQ(Valor(bd, "SELECT COUNT(*) FROM DIARIO"), 0);
+}
+
+TEST(VentanaVisualConta, RevealsTheAccountFileAndRunsEitherImport) {
+    TempDir dir;
+    const std::string bd = dir.file("EMPRESA.FDB");
+    std::filesystem::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd);
+    // No file data source in this folder.
+    ::setenv("ODBCSYSINI", dir.path().c_str(), 1);
+    InteraccionGuion ui;
+    Credenciales cred;
+    cred.Clave = "masterkey";
+    TFormImportacionVisualConta f(cred, bd, "2026", ui);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.Digitos()->value(), 8);
+    EXPECT_EQ(f.Digitos()->maximum(), 12);
+    EXPECT_FALSE(f.Ruta()->isVisible());
+    EXPECT_FALSE(f.BotonZevudo()->isVisible());
+    capturar(f, "importacion_visualconta.png");
+
+    f.BotonIniciar()->click();
+    ASSERT_FALSE(ui.notificaciones().empty());
+    EXPECT_NE(ui.notificaciones().back().texto.find(
+                  (dir.path() / "ODBCDataSources" / "VisualConta.dsn").string()),
+              std::string::npos)
+        << ui.notificaciones().back().texto;
+
+    // Ctrl+X released in the digits box.
+    QKeyEvent pulsar(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier);
+    QKeyEvent soltar(QEvent::KeyRelease, Qt::Key_X, Qt::ControlModifier);
+    QApplication::sendEvent(f.Digitos(), &pulsar);
+    QApplication::sendEvent(f.Digitos(), &soltar);
+    EXPECT_TRUE(f.Ruta()->isVisible());
+    EXPECT_TRUE(f.BotonZevudo()->isVisible());
+    const auto fichero = dir.path() / "CUENTAS.TXT";
+    {
+        std::string l(132, ' ');
+        l.replace(1, 9, "430000001");
+        l.replace(10, 7, "CLIENTE");
+        l.replace(124, 8, "1,234.56");
+        std::ofstream(fichero) << l << "\n";
+    }
+    f.Ruta()->setText(QString::fromStdString(fichero.string()));
+    f.BotonZevudo()->click();
+    EXPECT_EQ(ui.notificaciones().back().texto, "¡¡¡ Proceso Terminado !!!");
+    EXPECT_EQ(Valor(bd,
+                    "SELECT INICIALDEBE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA = "
+                    "'430000001'"),
+              1234.56);
+    capturar(f, "importacion_visualconta_zevudo.png");
 }
 
 int main(int argc, char** argv) {

@@ -30,6 +30,7 @@
 #include "admin/imports/others/hojas/ventanas/form_importacion_subcuentas_excel.h"
 #include "admin/imports/others/programas/ventanas/form_importacion_contaplus.h"
 #include "admin/imports/others/programas/ventanas/form_importacion_eurowin60.h"
+#include "admin/imports/others/programas/ventanas/form_importacion_visualconta.h"
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ventanas/form_traspasos.h"
 #include "admin/listings/form_actualizar_mayor_nic.h"
@@ -230,7 +231,8 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
             &TFormPrincipal::ImportacionEurowin80Click);
     importacionVisualConta_ = menuImportar->addAction("Importación Visual Conta");
     importacionVisualConta_->setObjectName("ImportacionVisualConta");
-    importacionVisualConta_->setEnabled(false);
+    connect(importacionVisualConta_, &QAction::triggered, this,
+            &TFormPrincipal::ImportacionVisualContaClick);
     importacionExcel_ = menuImportar->addAction("Importación Excel: DIARIO y CUENTAS");
     importacionExcel_->setObjectName("ImportacinExcel1");
     auto* subCuentas = menuImportar->addAction("Importación Excel: CUENTAS con Datos AUX.");
@@ -487,6 +489,23 @@ void TFormPrincipal::ImportacionEurowin80Click() {
         }
         TFormImportacionEurowin80 f(datos_.CredencialesSesion(),
                                     datos_.tEjercicios.fieldByName("RUTA").asString(), ui_, this);
+        f.exec();
+    } catch (const std::exception& e) {
+        datos_.MostrarError(e);
+    }
+}
+
+void TFormPrincipal::ImportacionVisualContaClick() {
+    // No error may leave a handler: it is told and the window stays.
+    try {
+        if (!datos_.tEjercicios.active() || datos_.tEjercicios.isEmpty()) {
+            ui_.Aviso("Importación Visual Conta", "Seleccione antes el ejercicio de destino.");
+            return;
+        }
+        TFormImportacionVisualConta f(datos_.CredencialesSesion(),
+                                      datos_.tEjercicios.fieldByName("RUTA").asString(),
+                                      datos_.tEjercicios.fieldByName("EJERCICIO").asString(), ui_,
+                                      this);
         f.exec();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);

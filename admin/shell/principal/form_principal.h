@@ -60,6 +60,7 @@ class TFormPrincipal : public QMainWindow {
     void ImportacionContaPlusClick();
     void ImportacionEurowin60Click();
     void ImportacionEurowin80Click();
+    void ImportacionVisualContaClick();
     // An import of the spreadsheet and text family: the window that crear
     // makes for the selected year's database, shown modally.
     void ImportacionHojaClick(

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <atomic>
+#include <fstream>
 
 namespace ledra::readers {
 
@@ -41,7 +42,54 @@ std::string texto(const QVariant& v) {
     }
 }
 
+std::string recortar(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    return s.substr(i);
+}
+
 }  // namespace
+
+std::string FuenteOdbc::ConexionDeFicheroDsn(const std::string& fichero) {
+    std::ifstream in(fichero);
+    if (!in)
+        throw OdbcError("No se puede leer el origen de datos " + fichero + ".");
+    std::string linea, cadena;
+    bool seccion = false, driver = false;
+    while (std::getline(in, linea)) {
+        linea = recortar(linea);
+        if (linea.empty() || linea[0] == ';' || linea[0] == '#')
+            continue;
+        if (linea[0] == '[') {
+            seccion = mayusculas(linea) == "[ODBC]";
+            continue;
+        }
+        const auto igual = linea.find('=');
+        if (!seccion || igual == std::string::npos)
+            continue;
+        const std::string clave = recortar(linea.substr(0, igual));
+        std::string valor = recortar(linea.substr(igual + 1));
+        if (clave.empty() || valor.empty())
+            continue;
+        driver = driver || mayusculas(clave) == "DRIVER";
+        // Braces keep a ";" of the value inside it (a "}" doubled); plain
+        // values go bare, as some drivers do not take the braces off.
+        if (valor.find_first_of(";{}") != std::string::npos || valor.front() == ' ') {
+            std::string entre = "{";
+            for (char c : valor)
+                entre += c == '}' ? std::string("}}") : std::string(1, c);
+            valor = entre + "}";
+        }
+        cadena += (cadena.empty() ? "" : ";") + clave + "=" + valor;
+    }
+    if (!driver)
+        throw OdbcError("El origen de datos " + fichero +
+                        " no indica el controlador (DRIVER) en su sección [ODBC].");
+    return cadena;
+}
 
 FuenteOdbc::FuenteOdbc(const std::string& conexion, const std::string& usuario,
                        const std::string& clave)

@@ -17,16 +17,22 @@ class OdbcError : public std::runtime_error {
 
 // Tables of an ODBC data source read through Qt SQL's ODBC driver
 // (unixODBC; FreeTDS for SQL Server). The data source is a DSN of the
-// user's or the system's odbc.ini, given by its name alone (unixODBC finds
-// a DSN named in a "DSN=" connection string only through its narrow
-// calls, which Qt does not use), or a connection string ("FILEDSN=path",
-// "DRIVER=..."); user and password go into the connection only.
+// user's or the system's odbc.ini, given by its name alone (Qt's driver
+// adds "DSN=" itself), or a connection string with "DRIVER=" or "SERVER="
+// (see ConexionDeFicheroDsn for a file data source). User and password go
+// into the connection only.
 class FuenteOdbc {
   public:
     // Connects; throws OdbcError naming the data source and the driver's
     // reason.
     FuenteOdbc(const std::string& conexion, const std::string& usuario, const std::string& clave);
     ~FuenteOdbc();
+
+    // The connection string of a file data source (a ".dsn" file: an
+    // [ODBC] section of attributes, DRIVER among them). unixODBC does not
+    // read file data sources through the wide-character calls Qt uses, so
+    // the file is read here. Throws OdbcError naming the file.
+    static std::string ConexionDeFicheroDsn(const std::string& fichero);
     FuenteOdbc(const FuenteOdbc&) = delete;
     FuenteOdbc& operator=(const FuenteOdbc&) = delete;
 
