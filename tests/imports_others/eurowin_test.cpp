@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -212,6 +216,81 @@ TEST_F(Eurowin, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
               (Filas{{"43000001"}, {"70000000"}}));
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA"), (Filas{{"0"}}));
     EXPECT_EQ(Consulta("SELECT SUM(INICIALDEBE_CTA) FROM CUENTASAUXILIARES"), (Filas{{"0"}}));
+}
+
+// The process dies (SIGKILL, no clean-up) when a given step of the
+// progress is reached.
+class AvanceQueMuere : public AvanceProceso {
+  public:
+    explicit AvanceQueMuere(int paso) : quedan_(paso) {}
+    void iniciar(const std::string&, int) override {}
+    void paso() override {
+        if (--quedan_ <= 0)
+            std::raise(SIGKILL);
+    }
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return false; }
+
+  private:
+    int quedan_;
+};
+
+// Ten entries of three lines each.
+Filas AsientosDeTres() {
+    Filas filas;
+    for (int n = 1; n <= 10; ++n)
+        for (int l = 1; l <= 3; ++l)
+            filas.push_back({"01", std::to_string(n), std::to_string(l), "0", "20260110",
+                             l == 1 ? "43000001" : "70000000", "LINEA", l == 1 ? "20" : "0",
+                             l == 1 ? "0" : "10", "", "A" + std::to_string(n)});
+    return filas;
+}
+
+// The child of the test below: imports and is killed in the middle of an
+// entry. Skipped unless the parent started it.
+TEST_F(Eurowin, HijoQueMuere) {
+    const char* bd = std::getenv("LEDRA_EUROWIN_MATAR_BD");
+    if (!bd)
+        GTEST_SKIP() << "only run by AKilledImportLeavesWholeEntriesOnly";
+    bd_ = bd;
+    src_ = std::getenv("LEDRA_EUROWIN_MATAR_ORIGEN");
+    FuenteEurowinDbc fuente(src_);
+    // Six accounts, then the journal: killed while writing row 15 (the
+    // second line of entry 5), with batches of 2 rows.
+    AvanceQueMuere avance(6 + 15);
+    Importar(fuente, "01", &avance, 2);
+    ADD_FAILURE() << "not killed";
+}
+
+TEST_F(Eurowin, AKilledImportLeavesWholeEntriesOnly) {
+    const std::vector<Campo> asientos = {
+        {"EMPRESA", 'C', 2},   {"NUMERO", 'N', 8},   {"LINEA", 'N', 4},       {"TIPO", 'C', 1},
+        {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
+        {"HABER", 'N', 14, 2}, {"FACTURA", 'C', 10}, {"ASI", 'C', 12}};
+    TablaEurowin(src_, "asientos", asientos, AsientosDeTres());
+    const std::string filtro = "--gtest_filter=Eurowin.HijoQueMuere";
+    const std::string e1 = "LEDRA_EUROWIN_MATAR_BD=" + bd_;
+    const std::string e2 = "LEDRA_EUROWIN_MATAR_ORIGEN=" + src_.string();
+    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
+                               const_cast<char*>(filtro.c_str()), nullptr};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(const_cast<char*>(e1.c_str()));
+    envp.push_back(const_cast<char*>(e2.c_str()));
+    envp.push_back(nullptr);
+    pid_t hijo = 0;
+    ASSERT_EQ(::posix_spawn(&hijo, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()),
+              0);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+
+    // The accounts and entries 1 to 4 were committed; nothing of entry 5.
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"6"}}));
+    EXPECT_EQ(Consulta("SELECT NUMASIENTOREORDENADO_DIA, COUNT(*), SUM(IMPORTEDEBE_DIA - "
+                       "IMPORTEHABER_DIA) FROM DIARIO GROUP BY 1 ORDER BY 1"),
+              (Filas{{"1", "3", "0"}, {"2", "3", "0"}, {"3", "3", "0"}, {"4", "3", "0"}}));
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ bool ImportacionEurowin::Parar() {
 }
 
 template <class F>
-void ImportacionEurowin::Registro(F&& escribir) {
+void ImportacionEurowin::Registro(F&& escribir, bool confirmarLote) {
     if (Politica.ConfirmarCadaRegistro) {
         escribir();
         conexion_.Transaccion().commitRetaining();
@@ -236,7 +236,7 @@ void ImportacionEurowin::Registro(F&& escribir) {
         Confirmar();
         throw;
     }
-    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote) && confirmarLote)
         Confirmar();
 }
 
@@ -449,6 +449,10 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         if (debe == 0.0 && haber == 0.0)
             continue;
         if (!hayAnterior || col(f, "NUMERO") != anterior) {
+            // Batches end between entries: a process killed midway leaves
+            // whole entries only.
+            if (pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+                Confirmar();
             hayAnterior = true;
             anterior = col(f, "NUMERO");
             linea = 1;
@@ -483,7 +487,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         s.setParam("ASI", db::Value(primeros(col(f, "ASI"), 9)));
         s.setParam("U", db::Value(IDSYSDBA));
         s.setParam("ALTA", db::Value(db::DateTime::now()));
-        Registro([&] { s.execute(); });
+        Registro([&] { s.execute(); }, false);
         if (tipo == "2")
             asientoRegularizacion_ = numAsiento;
         ++r_.Apuntes;

@@ -88,9 +88,10 @@ struct ResultadoEurowin {
 // The import of a EuroWin company from either source, without a window.
 // The source's tables and columns are all read and checked before
 // anything is written. Each row is written under a savepoint of its own
-// and the work is committed every Politica.RegistrosPorLote rows and at
-// the end of each step, so a stop or an error keeps every row before it
-// and nothing of the row in hand.
+// and the work is committed every Politica.RegistrosPorLote rows (in the
+// journal, at the first entry boundary after them) and at the end of each
+// step, so a stop or an error keeps every row before it and nothing of the
+// row in hand, and a killed process leaves whole entries only.
 class ImportacionEurowin {
   public:
     ImportacionEurowin(ConexionContabilidad& conexion, Interaccion& ui, AvanceProceso& avance);
@@ -122,9 +123,10 @@ class ImportacionEurowin {
     void LibroIvaDeFila(const FilaEurowin& f, const std::string& tipo, EstadoLibroIva& e);
     void Saldos(const std::string& tipo, const char* debe, const char* haber, bool todas);
     db::Statement& Sentencia(const std::string& sql);
-    // Runs escribir under a savepoint; commits every batch.
+    // Runs escribir under a savepoint; commits every batch unless the
+    // caller ends its batches itself (confirmarLote false).
     template <class F>
-    void Registro(F&& escribir);
+    void Registro(F&& escribir, bool confirmarLote = true);
     void Confirmar();
     bool Parar();
 
