@@ -247,6 +247,8 @@ TEST_F(VisualConta, BadSourcesNameWhatIsMissingAndWriteNothing) {
     const fs::path sinSaldos =
         OrigenVisualConta(dir_.path() / "dsn" / "SinSaldos.dsn", dir_.path() / "sinsaldos.sqlite",
                           {kCrearCuentas, Cuenta("572", "BANCOS", false)});
+    const fs::path sinDriver = dir_.path() / "dsn" / "SinDriver.dsn";
+    std::ofstream(sinDriver) << "[ODBC]\nDatabase=" << (dir_.path() / "vc.sqlite").string() << "\n";
     const fs::path corta = dir_.path() / "CORTA.TXT";
     const fs::path letras = dir_.path() / "LETRAS.TXT";
     {
@@ -272,6 +274,9 @@ TEST_F(VisualConta, BadSourcesNameWhatIsMissingAndWriteNothing) {
          "La tabla Cuentas no tiene las columnas cif, Domicilio"},
         {"a table missing", [&](ImportacionVisualConta& i) { return i.Ejecutar(sinSaldos, o); },
          "\"Saldos Cuentas\""},
+        {"a DSN without driver",
+         [&](ImportacionVisualConta& i) { return i.Ejecutar(sinDriver, o); },
+         "SinDriver.dsn no indica el controlador (DRIVER)"},
         {"no account file",
          [&](ImportacionVisualConta& i) { return i.TraspasoVizorivi(dir_.path() / "NO.TXT"); },
          "No existe el fichero de cuentas " + (dir_.path() / "NO.TXT").string()},
@@ -292,6 +297,33 @@ TEST_F(VisualConta, BadSourcesNameWhatIsMissingAndWriteNothing) {
                   antes)
             << c.que;
     }
+}
+
+TEST_F(VisualConta, ALedgerAccountTheDatabaseRefusesStopsTheRunKeepingWhatCameBefore) {
+    // The second ledger account's code is longer than the column: the
+    // error notice, then the run stops with the first ledger account and
+    // the auxiliary accounts (which come first) committed.
+    const fs::path dsn = OrigenVisualConta(
+        dir_.path() / "dsn" / "Mayor.dsn", dir_.path() / "mayor.sqlite",
+        {kCrearCuentas, kCrearSaldos, Cuenta("572", "BANCOS VC", false),
+         Cuenta("1234567", "DEMASIADO LARGA", false), Cuenta("999998", "DESPUES", false),
+         Cuenta("57200001", "CAJA", true), Cuenta("57200002", "CAJA 2", true)});
+    OpcionesVisualConta o;
+    o.Ejercicio = 2026;
+    const auto r = Con([&](ImportacionVisualConta& imp) { return imp.Ejecutar(dsn, o); });
+    EXPECT_FALSE(r.Terminado);
+    EXPECT_EQ(r.Error,
+              "Error en el traspaso de Cuentas de Mayor. Codigo: 1234567 / Nombre: "
+              "DEMASIADO LARGA");
+    ASSERT_GE(ui_.notificaciones().size(), 2u);
+    const auto& aviso = ui_.notificaciones()[ui_.notificaciones().size() - 2];
+    EXPECT_EQ(aviso.titulo, "Error en el traspaso");
+    EXPECT_EQ(aviso.texto, "Cuentas de Mayor: Codigo = 1234567 / Nombre = DEMASIADO LARGA");
+    EXPECT_EQ(ui_.notificaciones().back().texto, r.Error);
+    EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"2"}}));
+    EXPECT_EQ(Consulta("SELECT NOMBRE_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY IN ('572', "
+                       "'999998', '1234567')"),
+              (Filas{{"BANCOS VC"}}));
 }
 
 }  // namespace
