@@ -249,6 +249,9 @@ TEST_F(VisualConta, BadSourcesNameWhatIsMissingAndWriteNothing) {
                           {kCrearCuentas, Cuenta("572", "BANCOS", false)});
     const fs::path sinDriver = dir_.path() / "dsn" / "SinDriver.dsn";
     std::ofstream(sinDriver) << "[ODBC]\nDatabase=" << (dir_.path() / "vc.sqlite").string() << "\n";
+    // Its own login in the file: the password stays out of the message.
+    const fs::path conClave = dir_.path() / "dsn" / "ConClave.dsn";
+    std::ofstream(conClave) << "[ODBC]\nDRIVER=NoHayTalControlador\nUID=vc\nPWD=secreto-vc-31\n";
     const fs::path corta = dir_.path() / "CORTA.TXT";
     const fs::path letras = dir_.path() / "LETRAS.TXT";
     {
@@ -277,6 +280,9 @@ TEST_F(VisualConta, BadSourcesNameWhatIsMissingAndWriteNothing) {
         {"a DSN without driver",
          [&](ImportacionVisualConta& i) { return i.Ejecutar(sinDriver, o); },
          "SinDriver.dsn no indica el controlador (DRIVER)"},
+        {"a driver that is not installed",
+         [&](ImportacionVisualConta& i) { return i.Ejecutar(conClave, o); },
+         "No se pudo conectar con el origen de datos \"" + conClave.string() + "\""},
         {"no account file",
          [&](ImportacionVisualConta& i) { return i.TraspasoVizorivi(dir_.path() / "NO.TXT"); },
          "No existe el fichero de cuentas " + (dir_.path() / "NO.TXT").string()},
@@ -290,6 +296,7 @@ TEST_F(VisualConta, BadSourcesNameWhatIsMissingAndWriteNothing) {
         const auto r = Con(c.hacer);
         EXPECT_FALSE(r.Terminado) << c.que;
         EXPECT_NE(r.Error.find(c.espera), std::string::npos) << c.que << ": " << r.Error;
+        EXPECT_EQ(r.Error.find("secreto-vc-31"), std::string::npos) << c.que << ": " << r.Error;
         EXPECT_EQ(ui_.notificaciones().back().texto.find(r.Error) != std::string::npos, true)
             << c.que;
         EXPECT_EQ(Consulta("SELECT (SELECT COUNT(*) FROM CUENTASAUXILIARES), (SELECT COUNT(*) "

@@ -92,8 +92,8 @@ std::string FuenteOdbc::ConexionDeFicheroDsn(const std::string& fichero) {
 }
 
 FuenteOdbc::FuenteOdbc(const std::string& conexion, const std::string& usuario,
-                       const std::string& clave)
-    : origen_(conexion) {
+                       const std::string& clave, const std::string& nombre)
+    : origen_(nombre.empty() ? conexion : nombre) {
     static std::atomic<int> contador{0};
     nombre_ = "ledra_odbc_" + std::to_string(++contador);
     QSqlDatabase bd = QSqlDatabase::addDatabase("QODBC", QString::fromStdString(nombre_));
@@ -110,7 +110,7 @@ FuenteOdbc::FuenteOdbc(const std::string& conexion, const std::string& usuario,
         const std::string motivo = bd.lastError().text().toStdString();
         bd = QSqlDatabase();
         QSqlDatabase::removeDatabase(QString::fromStdString(nombre_));
-        throw OdbcError("No se pudo conectar con el origen de datos \"" + conexion +
+        throw OdbcError("No se pudo conectar con el origen de datos \"" + origen_ +
                         "\": " + motivo);
     }
 }

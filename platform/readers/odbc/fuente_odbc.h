@@ -24,8 +24,11 @@ class OdbcError : public std::runtime_error {
 class FuenteOdbc {
   public:
     // Connects; throws OdbcError naming the data source and the driver's
-    // reason.
-    FuenteOdbc(const std::string& conexion, const std::string& usuario, const std::string& clave);
+    // reason. nombre is how messages name the data source (the connection
+    // string itself when empty; give it when the string may hold a
+    // password).
+    FuenteOdbc(const std::string& conexion, const std::string& usuario, const std::string& clave,
+               const std::string& nombre = {});
     ~FuenteOdbc();
 
     // The connection string of a file data source (a ".dsn" file: an

@@ -115,7 +115,7 @@ std::unique_ptr<readers::FuenteOdbc> ImportacionVisualConta::AbrirOrigen(
                                      dsn.string() + ".");
     try {
         return std::make_unique<readers::FuenteOdbc>(
-            readers::FuenteOdbc::ConexionDeFicheroDsn(dsn.string()), "", "");
+            readers::FuenteOdbc::ConexionDeFicheroDsn(dsn.string()), "", "", dsn.string());
     } catch (const readers::OdbcError& e) {
         throw ErrorOrigenImportacion(e.what());
     }
