@@ -4,14 +4,19 @@
 // A "Diario" of N lines (default 500,000; first argument) in balanced
 // two-line entries over 500 subaccounts is written in ContaPlus's layout.
 // Reader: every live record of the file with its fourteen columns decoded
-// (text converted from code page 850, numbers and dates parsed), against a
+// through the calls the import makes (text(), number(), date(), logical():
+// text converted from code page 850, numbers and dates parsed), against a
 // loop that reads the file in the same blocks and adds up every byte of
-// each live record. Import: the first M lines (default 100,000; second argument) go
-// through ImportacionContaPlus (savepoint per row, commit every 2,000)
-// into a copy of the delivered template; the baseline inserts the same
-// DIARIO rows with one prepared INSERT in one transaction into a second
-// copy. Targets: reader at most 1.5 times the loop, import at most 3 times
-// the inserts.
+// each live record. Import: the first M lines (default 100,000; second
+// argument) go through ImportacionContaPlus (savepoint per row, commit
+// every 2,000) into a copy of the delivered template; the baseline inserts
+// the rows it writes (the 500 subaccounts, then the DIARIO lines) with
+// prepared INSERTs in one transaction into a second copy. Both copies keep
+// the template's settings (forced writes on). Targets: reader at most 1.5
+// times the loop, import at most 3 times the inserts.
+//
+// LEDRA_BENCH_ENTREGADAS=<folder>: use the delivered databases already
+// built there by scripts/build-databases.sh instead of building them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -108,14 +113,29 @@ double lector(const fs::path& p, long& leidos) {
     readers::DbfTable t(p);
     leidos = 0;
     std::size_t bytes = 0;
+    double suma = 0;
+    int dias = 0;
     while (t.next()) {
         for (int c = 0; c < static_cast<int>(t.fields().size()); ++c) {
-            const auto v = t.value(c);
-            if (const auto* s = std::get_if<std::string>(&v))
-                bytes += s->size();
+            switch (t.fields()[static_cast<std::size_t>(c)].type) {
+                case 'C':
+                    bytes += t.text(c).size();
+                    break;
+                case 'N':
+                    suma += t.number(c);
+                    break;
+                case 'D':
+                    dias += t.date(c).value_or(readers::DbfDate{}).day;
+                    break;
+                default:
+                    dias += t.logical(c);
+                    break;
+            }
         }
         ++leidos;
     }
+    if (suma == -1 || dias == -1)
+        std::abort();
     if (bytes == 0)
         std::abort();
     return std::chrono::duration<double>(Reloj::now() - t0).count();
@@ -130,10 +150,35 @@ const Credenciales& sysdba() {
     return c;
 }
 
+// Times each stage of the import: a stage runs from its iniciar to the
+// next one, the last (VAT-book names) to the end of the run, so it holds
+// the recalculation of the balances too.
+class AvanceEtapas final : public AvanceProceso {
+  public:
+    void iniciar(const std::string& texto, int) override {
+        cerrar();
+        etapa_ = texto;
+        desde_ = Reloj::now();
+    }
+    void paso() override {}
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return false; }
+    void cerrar() {
+        if (!etapa_.empty())
+            std::printf("  %-45s %.2f s\n", etapa_.c_str(),
+                        std::chrono::duration<double>(Reloj::now() - desde_).count());
+        etapa_.clear();
+    }
+
+  private:
+    std::string etapa_;
+    Reloj::time_point desde_;
+};
+
 double importar(const fs::path& bd, const fs::path& diario, const fs::path& subcta) {
     InteraccionGuion ui;
     ConexionContabilidad con(bd.string(), sysdba());
-    AvanceNulo avance;
+    AvanceEtapas avance;
     ImportacionContaPlus imp(con, ui, avance);
     imp.IDSYSDBA = LeerIDSYSDBA(con.BD(), con.Transaccion());
     OpcionesContaPlus o;
@@ -143,6 +188,7 @@ double importar(const fs::path& bd, const fs::path& diario, const fs::path& subc
     auto t0 = Reloj::now();
     const auto r = imp.Ejecutar(o);
     const double s = std::chrono::duration<double>(Reloj::now() - t0).count();
+    avance.cerrar();
     if (!r.Terminado)
         std::cerr << "import failed: " << r.Error << "\n";
     con.Cerrar();
@@ -162,6 +208,18 @@ double insertarDirecto(const fs::path& bd, long lineas) {
                     "TIPOX_DIA, TIPOASIENTO_DIA) VALUES (GEN_ID(GENIDDIARIO, 1), 1, :N, :N, :L, "
                     ":F, :C, :X, '', :T, :DOC, :D, :H, :DH, 0, '', '', 1, 'NOW', 0, 0)");
     auto t0 = Reloj::now();
+    // The subaccounts first, as the import writes them: the journal's
+    // trigger then moves their balances here too.
+    db::Statement c(base, tr,
+                    "INSERT INTO CUENTASAUXILIARES (IDCUENTASAUXILIARES_CTA, CODIGO_CTA, "
+                    "NOMBRE_CTA, INICIALDEBE_CTA, INICIALHABER_CTA, CIERREDEBE_CTA, "
+                    "CIERREHABER_CTA) VALUES (GEN_ID(GENIDCUENTASAUXILIARES, 1), :C, :N, 0, 0, "
+                    "0, 0)");
+    for (long i = 0; i < 500; ++i) {
+        c.setParam("C", db::Value(cuenta(i)));
+        c.setParam("N", db::Value("CUENTA " + cuenta(i)));
+        c.execute();
+    }
     for (long i = 0; i < lineas; ++i) {
         const long asiento = i / 2 + 1;
         const bool debe = i % 2 == 0;
@@ -199,10 +257,11 @@ int main(int argc, char** argv) {
     escribirDiario(base / "grande" / "DIARIO.DBF", lineas);
 
     long suma = 0, leidos = 0;
-    // Warm the page cache, then measure each twice and keep the best.
+    // Warm the page cache, then measure each seven times, alternating, and
+    // keep the best of each (the machine may be busy).
     bucleDesnudo(base / "grande" / "DIARIO.DBF", suma);
     double tBucle = 1e9, tLector = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 7; ++i) {
         tBucle = std::min(tBucle, bucleDesnudo(base / "grande" / "DIARIO.DBF", suma));
         tLector = std::min(tLector, lector(base / "grande" / "DIARIO.DBF", leidos));
     }
@@ -212,9 +271,13 @@ int main(int argc, char** argv) {
     std::printf("reader, every column decoded: %.3f s (%ld records)\n", tLector, leidos);
     std::printf("reader / bare loop: %.2f (target <= 1.5)\n", tLector / tBucle);
 
+    // LEDRA_BENCH_ENTREGADAS: a folder where build-databases.sh already ran
+    // (saves its minute when the bench is run again and again).
+    const char* hechas = std::getenv("LEDRA_BENCH_ENTREGADAS");
+    const fs::path entregadas = hechas && *hechas ? fs::path(hechas) : base / "entregadas";
     const std::string orden = std::string(LEDRA_SOURCE_DIR) + "/scripts/build-databases.sh '" +
-                              (base / "entregadas").string() + "' > /dev/null";
-    if (std::system(orden.c_str()) != 0) {
+                              entregadas.string() + "' > /dev/null";
+    if (!(hechas && *hechas) && std::system(orden.c_str()) != 0) {
         std::cerr << "build-databases.sh failed\n";
         return 1;
     }
@@ -229,8 +292,8 @@ int main(int argc, char** argv) {
         dbf_prueba::escribir(base / "importada" / "SUBCTA.DBF", dbf_prueba::bytes(t));
     }
     const fs::path bdImport = base / "IMPORT.FDB", bdDirecta = base / "DIRECTA.FDB";
-    fs::copy_file(base / "entregadas" / "PLANTILLALEDRA7SQL.FDB", bdImport);
-    fs::copy_file(base / "entregadas" / "PLANTILLALEDRA7SQL.FDB", bdDirecta);
+    fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdImport);
+    fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdDirecta);
     const double tDirecto = insertarDirecto(bdDirecta, importadas);
     const double tImport =
         importar(bdImport, base / "importada" / "DIARIO.DBF", base / "importada" / "SUBCTA.DBF");
