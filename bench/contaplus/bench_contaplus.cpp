@@ -7,13 +7,18 @@
 // through the calls the import makes (text(), number(), date(), logical():
 // text converted from code page 850, numbers and dates parsed), against a
 // loop that reads the file in the same blocks and adds up every byte of
-// each live record. Import: the first M lines (default 100,000; second
-// argument) go through ImportacionContaPlus (savepoint per row, commit
-// every 2,000) into a copy of the delivered template; the baseline inserts
-// the rows it writes (the 500 subaccounts, then the DIARIO lines) with
-// prepared INSERTs in one transaction into a second copy. Both copies keep
-// the template's settings (forced writes on). Targets: reader at most 1.5
-// times the loop, import at most 3 times the inserts.
+// each live record.
+//
+// Import: the first M lines (default 100,000; second argument) go through
+// ImportacionContaPlus (savepoint per row, commit every 2,000) into a copy
+// of the delivered template. The baseline inserts the rows it writes (the
+// 500 subaccounts, then the DIARIO lines) with prepared INSERTs into
+// another copy, in the import's kind of transaction, committed as often as
+// the import commits. Both copies keep the template's settings (forced
+// writes on). Each side runs R times (third argument, 3 by default).
+//
+// Targets: reader at most 1.5 times the loop, import at most 3 times the
+// inserts.
 //
 // LEDRA_BENCH_ENTREGADAS=<folder>: use the delivered databases already
 // built there by scripts/build-databases.sh instead of building them.
@@ -198,7 +203,9 @@ double importar(const fs::path& bd, const fs::path& diario, const fs::path& subc
 double insertarDirecto(const fs::path& bd, long lineas) {
     db::Database base(bd.string(), sysdba().ParametrosConexion());
     base.open();
-    db::Transaction tr(base);
+    // The import's kind of transaction, committed as often as it commits.
+    db::Transaction tr(base, {"read_committed", "rec_version", "nowait"});
+    const long lote = PoliticaConfirmacion{}.RegistrosPorLote;
     db::Statement s(base, tr,
                     "INSERT INTO DIARIO (IDDIARIO_DIA, ID_TIPODIARIO_DIA, NUMASIENTOORIGINAL_DIA, "
                     "NUMASIENTOREORDENADO_DIA, LINEA_DIA, FECHAASIENTO_DIA, CUENTA_DIA, "
@@ -239,8 +246,11 @@ double insertarDirecto(const fs::path& bd, long lineas) {
         s.setParam("H", db::Value(debe ? 0.0 : importe));
         s.setParam("DH", db::Value(debe ? "D" : "H"));
         s.execute();
+        if ((i + 1) % lote == 0)
+            tr.commit();
     }
-    tr.commit();
+    if (tr.active())
+        tr.commit();
     return std::chrono::duration<double>(Reloj::now() - t0).count();
 }
 
@@ -249,6 +259,7 @@ double insertarDirecto(const fs::path& bd, long lineas) {
 int main(int argc, char** argv) {
     const long lineas = argc > 1 ? std::atol(argv[1]) : 500000;
     const long importadas = std::min(lineas, argc > 2 ? std::atol(argv[2]) : 100000L);
+    const int repeticiones = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
     const fs::path base =
         fs::temp_directory_path() / ("bench-contaplus-" + std::to_string(getpid()));
     fs::create_directories(base / "entregadas");
@@ -291,14 +302,27 @@ int main(int argc, char** argv) {
             t.registros.push_back({false, {cuenta(i), "CUENTA " + cuenta(i), "", "", "", "", ""}});
         dbf_prueba::escribir(base / "importada" / "SUBCTA.DBF", dbf_prueba::bytes(t));
     }
-    const fs::path bdImport = base / "IMPORT.FDB", bdDirecta = base / "DIRECTA.FDB";
-    fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdImport);
-    fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdDirecta);
-    const double tDirecto = insertarDirecto(bdDirecta, importadas);
-    const double tImport =
-        importar(bdImport, base / "importada" / "DIARIO.DBF", base / "importada" / "SUBCTA.DBF");
-    std::printf("plain prepared INSERT of %ld lines, one transaction: %.2f s\n", importadas,
-                tDirecto);
+    // Each side on a fresh copy of the template, alternating, the best of
+    // each kept: the database work waits on the disk, which other work on
+    // the machine shares.
+    double tDirecto = 1e9, tImport = 1e9;
+    for (int r = 0; r < repeticiones; ++r) {
+        const fs::path bdImport = base / ("IMPORT" + std::to_string(r) + ".FDB");
+        const fs::path bdDirecta = base / ("DIRECTA" + std::to_string(r) + ".FDB");
+        fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdImport);
+        fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdDirecta);
+        const double d = insertarDirecto(bdDirecta, importadas);
+        std::printf("run %d: inserts %.2f s\n", r + 1, d);
+        const double i = importar(bdImport, base / "importada" / "DIARIO.DBF",
+                                  base / "importada" / "SUBCTA.DBF");
+        std::printf("run %d: import %.2f s\n", r + 1, i);
+        tDirecto = std::min(tDirecto, d);
+        tImport = std::min(tImport, i);
+        fs::remove(bdImport);
+        fs::remove(bdDirecta);
+    }
+    std::printf("plain prepared INSERT of %ld lines, commit every %ld: %.2f s\n", importadas,
+                static_cast<long>(PoliticaConfirmacion{}.RegistrosPorLote), tDirecto);
     std::printf("whole ContaPlus import of the same lines: %.2f s\n", tImport);
     std::printf("import / inserts: %.2f (target <= 3)\n", tImport / tDirecto);
     fs::remove_all(base);
