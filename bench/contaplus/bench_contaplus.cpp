@@ -4,14 +4,24 @@
 // A "Diario" of N lines (default 500,000; first argument) in balanced
 // two-line entries over 500 subaccounts is written in ContaPlus's layout.
 // Reader: every live record of the file with its fourteen columns decoded
-// (text converted from code page 850, numbers and dates parsed), against a
+// through the calls the import makes (text(), number(), date(), logical():
+// text converted from code page 850, numbers and dates parsed), against a
 // loop that reads the file in the same blocks and adds up every byte of
-// each live record. Import: the first M lines (default 100,000; second argument) go
-// through ImportacionContaPlus (savepoint per row, commit every 2,000)
-// into a copy of the delivered template; the baseline inserts the same
-// DIARIO rows with one prepared INSERT in one transaction into a second
-// copy. Targets: reader at most 1.5 times the loop, import at most 3 times
-// the inserts.
+// each live record.
+//
+// Import: the first M lines (default 100,000; second argument) go through
+// ImportacionContaPlus (savepoint per row, commit every 2,000) into a copy
+// of the delivered template. The baseline inserts the rows it writes (the
+// 500 subaccounts, then the DIARIO lines) with prepared INSERTs into
+// another copy, in the import's kind of transaction, committed as often as
+// the import commits. Both copies keep the template's settings (forced
+// writes on). Each side runs R times (third argument, 3 by default).
+//
+// Targets: reader at most 1.5 times the loop, import at most 3 times the
+// inserts.
+//
+// LEDRA_BENCH_ENTREGADAS=<folder>: use the delivered databases already
+// built there by scripts/build-databases.sh instead of building them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -108,14 +118,29 @@ double lector(const fs::path& p, long& leidos) {
     readers::DbfTable t(p);
     leidos = 0;
     std::size_t bytes = 0;
+    double suma = 0;
+    int dias = 0;
     while (t.next()) {
         for (int c = 0; c < static_cast<int>(t.fields().size()); ++c) {
-            const auto v = t.value(c);
-            if (const auto* s = std::get_if<std::string>(&v))
-                bytes += s->size();
+            switch (t.fields()[static_cast<std::size_t>(c)].type) {
+                case 'C':
+                    bytes += t.text(c).size();
+                    break;
+                case 'N':
+                    suma += t.number(c);
+                    break;
+                case 'D':
+                    dias += t.date(c).value_or(readers::DbfDate{}).day;
+                    break;
+                default:
+                    dias += t.logical(c);
+                    break;
+            }
         }
         ++leidos;
     }
+    if (suma == -1 || dias == -1)
+        std::abort();
     if (bytes == 0)
         std::abort();
     return std::chrono::duration<double>(Reloj::now() - t0).count();
@@ -130,10 +155,35 @@ const Credenciales& sysdba() {
     return c;
 }
 
+// Times each stage of the import: a stage runs from its iniciar to the
+// next one, the last (VAT-book names) to the end of the run, so it holds
+// the recalculation of the balances too.
+class AvanceEtapas final : public AvanceProceso {
+  public:
+    void iniciar(const std::string& texto, int) override {
+        cerrar();
+        etapa_ = texto;
+        desde_ = Reloj::now();
+    }
+    void paso() override {}
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return false; }
+    void cerrar() {
+        if (!etapa_.empty())
+            std::printf("  %-45s %.2f s\n", etapa_.c_str(),
+                        std::chrono::duration<double>(Reloj::now() - desde_).count());
+        etapa_.clear();
+    }
+
+  private:
+    std::string etapa_;
+    Reloj::time_point desde_;
+};
+
 double importar(const fs::path& bd, const fs::path& diario, const fs::path& subcta) {
     InteraccionGuion ui;
     ConexionContabilidad con(bd.string(), sysdba());
-    AvanceNulo avance;
+    AvanceEtapas avance;
     ImportacionContaPlus imp(con, ui, avance);
     imp.IDSYSDBA = LeerIDSYSDBA(con.BD(), con.Transaccion());
     OpcionesContaPlus o;
@@ -143,6 +193,7 @@ double importar(const fs::path& bd, const fs::path& diario, const fs::path& subc
     auto t0 = Reloj::now();
     const auto r = imp.Ejecutar(o);
     const double s = std::chrono::duration<double>(Reloj::now() - t0).count();
+    avance.cerrar();
     if (!r.Terminado)
         std::cerr << "import failed: " << r.Error << "\n";
     con.Cerrar();
@@ -152,7 +203,9 @@ double importar(const fs::path& bd, const fs::path& diario, const fs::path& subc
 double insertarDirecto(const fs::path& bd, long lineas) {
     db::Database base(bd.string(), sysdba().ParametrosConexion());
     base.open();
-    db::Transaction tr(base);
+    // The import's kind of transaction, committed as often as it commits.
+    db::Transaction tr(base, {"read_committed", "rec_version", "nowait"});
+    const long lote = PoliticaConfirmacion{}.RegistrosPorLote;
     db::Statement s(base, tr,
                     "INSERT INTO DIARIO (IDDIARIO_DIA, ID_TIPODIARIO_DIA, NUMASIENTOORIGINAL_DIA, "
                     "NUMASIENTOREORDENADO_DIA, LINEA_DIA, FECHAASIENTO_DIA, CUENTA_DIA, "
@@ -162,6 +215,18 @@ double insertarDirecto(const fs::path& bd, long lineas) {
                     "TIPOX_DIA, TIPOASIENTO_DIA) VALUES (GEN_ID(GENIDDIARIO, 1), 1, :N, :N, :L, "
                     ":F, :C, :X, '', :T, :DOC, :D, :H, :DH, 0, '', '', 1, 'NOW', 0, 0)");
     auto t0 = Reloj::now();
+    // The subaccounts first, as the import writes them: the journal's
+    // trigger then moves their balances here too.
+    db::Statement c(base, tr,
+                    "INSERT INTO CUENTASAUXILIARES (IDCUENTASAUXILIARES_CTA, CODIGO_CTA, "
+                    "NOMBRE_CTA, INICIALDEBE_CTA, INICIALHABER_CTA, CIERREDEBE_CTA, "
+                    "CIERREHABER_CTA) VALUES (GEN_ID(GENIDCUENTASAUXILIARES, 1), :C, :N, 0, 0, "
+                    "0, 0)");
+    for (long i = 0; i < 500; ++i) {
+        c.setParam("C", db::Value(cuenta(i)));
+        c.setParam("N", db::Value("CUENTA " + cuenta(i)));
+        c.execute();
+    }
     for (long i = 0; i < lineas; ++i) {
         const long asiento = i / 2 + 1;
         const bool debe = i % 2 == 0;
@@ -181,8 +246,11 @@ double insertarDirecto(const fs::path& bd, long lineas) {
         s.setParam("H", db::Value(debe ? 0.0 : importe));
         s.setParam("DH", db::Value(debe ? "D" : "H"));
         s.execute();
+        if ((i + 1) % lote == 0)
+            tr.commit();
     }
-    tr.commit();
+    if (tr.active())
+        tr.commit();
     return std::chrono::duration<double>(Reloj::now() - t0).count();
 }
 
@@ -191,6 +259,7 @@ double insertarDirecto(const fs::path& bd, long lineas) {
 int main(int argc, char** argv) {
     const long lineas = argc > 1 ? std::atol(argv[1]) : 500000;
     const long importadas = std::min(lineas, argc > 2 ? std::atol(argv[2]) : 100000L);
+    const int repeticiones = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
     const fs::path base =
         fs::temp_directory_path() / ("bench-contaplus-" + std::to_string(getpid()));
     fs::create_directories(base / "entregadas");
@@ -199,10 +268,11 @@ int main(int argc, char** argv) {
     escribirDiario(base / "grande" / "DIARIO.DBF", lineas);
 
     long suma = 0, leidos = 0;
-    // Warm the page cache, then measure each twice and keep the best.
+    // Warm the page cache, then measure each seven times, alternating, and
+    // keep the best of each (the machine may be busy).
     bucleDesnudo(base / "grande" / "DIARIO.DBF", suma);
     double tBucle = 1e9, tLector = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 7; ++i) {
         tBucle = std::min(tBucle, bucleDesnudo(base / "grande" / "DIARIO.DBF", suma));
         tLector = std::min(tLector, lector(base / "grande" / "DIARIO.DBF", leidos));
     }
@@ -212,9 +282,13 @@ int main(int argc, char** argv) {
     std::printf("reader, every column decoded: %.3f s (%ld records)\n", tLector, leidos);
     std::printf("reader / bare loop: %.2f (target <= 1.5)\n", tLector / tBucle);
 
+    // LEDRA_BENCH_ENTREGADAS: a folder where build-databases.sh already ran
+    // (saves its minute when the bench is run again and again).
+    const char* hechas = std::getenv("LEDRA_BENCH_ENTREGADAS");
+    const fs::path entregadas = hechas && *hechas ? fs::path(hechas) : base / "entregadas";
     const std::string orden = std::string(LEDRA_SOURCE_DIR) + "/scripts/build-databases.sh '" +
-                              (base / "entregadas").string() + "' > /dev/null";
-    if (std::system(orden.c_str()) != 0) {
+                              entregadas.string() + "' > /dev/null";
+    if (!(hechas && *hechas) && std::system(orden.c_str()) != 0) {
         std::cerr << "build-databases.sh failed\n";
         return 1;
     }
@@ -228,14 +302,27 @@ int main(int argc, char** argv) {
             t.registros.push_back({false, {cuenta(i), "CUENTA " + cuenta(i), "", "", "", "", ""}});
         dbf_prueba::escribir(base / "importada" / "SUBCTA.DBF", dbf_prueba::bytes(t));
     }
-    const fs::path bdImport = base / "IMPORT.FDB", bdDirecta = base / "DIRECTA.FDB";
-    fs::copy_file(base / "entregadas" / "PLANTILLALEDRA7SQL.FDB", bdImport);
-    fs::copy_file(base / "entregadas" / "PLANTILLALEDRA7SQL.FDB", bdDirecta);
-    const double tDirecto = insertarDirecto(bdDirecta, importadas);
-    const double tImport =
-        importar(bdImport, base / "importada" / "DIARIO.DBF", base / "importada" / "SUBCTA.DBF");
-    std::printf("plain prepared INSERT of %ld lines, one transaction: %.2f s\n", importadas,
-                tDirecto);
+    // Each side on a fresh copy of the template, alternating, the best of
+    // each kept: the database work waits on the disk, which other work on
+    // the machine shares.
+    double tDirecto = 1e9, tImport = 1e9;
+    for (int r = 0; r < repeticiones; ++r) {
+        const fs::path bdImport = base / ("IMPORT" + std::to_string(r) + ".FDB");
+        const fs::path bdDirecta = base / ("DIRECTA" + std::to_string(r) + ".FDB");
+        fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdImport);
+        fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", bdDirecta);
+        const double d = insertarDirecto(bdDirecta, importadas);
+        std::printf("run %d: inserts %.2f s\n", r + 1, d);
+        const double i = importar(bdImport, base / "importada" / "DIARIO.DBF",
+                                  base / "importada" / "SUBCTA.DBF");
+        std::printf("run %d: import %.2f s\n", r + 1, i);
+        tDirecto = std::min(tDirecto, d);
+        tImport = std::min(tImport, i);
+        fs::remove(bdImport);
+        fs::remove(bdDirecta);
+    }
+    std::printf("plain prepared INSERT of %ld lines, commit every %ld: %.2f s\n", importadas,
+                static_cast<long>(PoliticaConfirmacion{}.RegistrosPorLote), tDirecto);
     std::printf("whole ContaPlus import of the same lines: %.2f s\n", tImport);
     std::printf("import / inserts: %.2f (target <= 3)\n", tImport / tDirecto);
     fs::remove_all(base);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 
@@ -105,6 +106,134 @@ TEST_F(DbfTableTest, ManyRecordsCrossTheReadAheadBuffer) {
         ++leidos;
     }
     EXPECT_EQ(leidos, 5000 - 5000 / 7);
+}
+
+// The typed reads the importers use (text, number, date, logical) take
+// short cuts for plain values; on every kind of field content they must
+// give what the general value() gives, bit for bit, and the same errors.
+TEST_F(DbfTableTest, TypedReadsGiveWhatValueGives) {
+    const std::vector<std::string> numeros = {"",
+                                              "   ",
+                                              ".",
+                                              "-",
+                                              "0",
+                                              "-0",
+                                              "-0.00",
+                                              "+5",
+                                              "+-5",
+                                              "1.",
+                                              ".5",
+                                              "-.5",
+                                              "12.345",
+                                              "-121.50",
+                                              "00012",
+                                              "0.1",
+                                              "1e3",
+                                              "1 2",
+                                              "abc",
+                                              "123456789012345",
+                                              "1234567890123456",
+                                              "9007199254740993",
+                                              "-99999999999.99",
+                                              std::string("\0\0  7", 5),
+                                              "7  ",
+                                              "  -3.25  "};
+    const std::vector<std::string> textos = {"CONCEPTO",
+                                             "",
+                                             "con espacios al final      ",
+                                             "CAF\x90 Y NI\xA5O",
+                                             std::string("A\0B", 3),
+                                             "exactamente treinta caractere"};
+    const std::vector<std::string> fechas = {"20260131", "        ", "00000000", "20240229",
+                                             "20250229", "2026013x", "-2026011"};
+    const std::vector<std::string> logicos = {"T", "F", "?", "s", "n", " "};
+    Tabla t;
+    t.idioma = 0x02;  // code page 850
+    t.campos = {{"DOS", 'N', 20, 2}, {"CERO", 'N', 20}, {"TEXTO", 'C', 30},
+                {"FECHA", 'D', 8},   {"L", 'L', 1},     {"IZQ", 'N', 20}};
+    for (std::size_t i = 0; i < numeros.size(); ++i) {
+        const std::string& n = numeros[i];
+        t.registros.push_back(
+            {false,
+             {dbf_prueba::numero(n, 20), dbf_prueba::numero(n, 20), textos[i % textos.size()],
+              fechas[i % fechas.size()], logicos[i % logicos.size()], n}});
+    }
+    DbfTable tabla(escribir("tipos.dbf", dbf_prueba::bytes(t)));
+
+    // The outcome of a read as text: its result, or the error's message.
+    auto resultado = [](auto&& leer) -> std::string {
+        try {
+            return "ok:" + leer();
+        } catch (const DbfError& e) {
+            return std::string("error:") + e.what();
+        }
+    };
+    auto bits = [](double d) {
+        std::uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        return std::to_string(b);
+    };
+    int registro = 0;
+    while (tabla.next()) {
+        for (int c = 0; c < static_cast<int>(t.campos.size()); ++c) {
+            SCOPED_TRACE("record " + std::to_string(registro) + " field " + std::to_string(c));
+            EXPECT_EQ(resultado([&] { return std::string(tabla.text(c)); }),
+                      resultado([&] { return dbfText(tabla.value(c)); }));
+            EXPECT_EQ(resultado([&] { return bits(tabla.number(c)); }),
+                      resultado([&] { return bits(dbfNumber(tabla.value(c))); }));
+            EXPECT_EQ(resultado([&] { return std::to_string(tabla.logical(c)); }),
+                      resultado([&] { return std::to_string(dbfLogical(tabla.value(c))); }));
+            EXPECT_EQ(resultado([&] {
+                          const auto d = tabla.date(c);
+                          return d ? dbfText(*d) : std::string("-");
+                      }),
+                      resultado([&] {
+                          const DbfValue v = tabla.value(c);
+                          return std::holds_alternative<DbfDate>(v) ? dbfText(v) : std::string("-");
+                      }));
+        }
+        ++registro;
+    }
+    EXPECT_EQ(registro, static_cast<int>(numeros.size()));
+    EXPECT_THROW(tabla.number(0), DbfError);  // no record in hand
+}
+
+// Plain decimals are read without the general parser; the result must be
+// the correctly rounded double std::from_chars gives for the same text.
+TEST_F(DbfTableTest, PlainDecimalsAreTheCorrectlyRoundedDouble) {
+    Tabla t;
+    t.campos = {{"IMPORTE", 'N', 20, 4}};
+    std::vector<std::string> textos;
+    std::uint64_t semilla = 88172645463325252ull;
+    auto azar = [&] {
+        semilla ^= semilla << 13;
+        semilla ^= semilla >> 7;
+        semilla ^= semilla << 17;
+        return semilla;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int cifras = static_cast<int>(azar() % 15) + 1;
+        std::string n;
+        for (int k = 0; k < cifras; ++k)
+            n.push_back(static_cast<char>('0' + azar() % 10));
+        const int decimales = static_cast<int>(azar() % static_cast<std::uint64_t>(cifras));
+        if (decimales > 0)
+            n.insert(n.size() - static_cast<std::size_t>(decimales), ".");
+        if (azar() % 2)
+            n.insert(0, "-");
+        textos.push_back(n);
+        t.registros.push_back({false, {dbf_prueba::numero(n, 20)}});
+    }
+    DbfTable tabla(escribir("importes.dbf", dbf_prueba::bytes(t)));
+    for (const std::string& n : textos) {
+        ASSERT_TRUE(tabla.next());
+        double esperado = 0;
+        std::from_chars(n.data(), n.data() + n.size(), esperado);
+        const double leido = tabla.number(0);
+        ASSERT_EQ(std::memcmp(&leido, &esperado, sizeof leido), 0) << n;
+        const DbfValue v = tabla.value(0);
+        ASSERT_EQ(std::memcmp(&std::get<double>(v), &esperado, sizeof leido), 0) << n;
+    }
 }
 
 TEST_F(DbfTableTest, TextFollowsTheCodePageOfTheLanguageByte) {

@@ -157,6 +157,156 @@ DbfDate fromJulianDay(std::int64_t jd) {
     return {year, month, day};
 }
 
+// A number field's trimmed text read without the general parser when it
+// is plain: an optional '-', 1 to 15 digits, and at most one '.' with
+// digits on both sides. The digits then make an exact double, and so does
+// the power of ten, so their IEEE quotient is the correctly rounded value,
+// the one std::from_chars gives for the same text.
+struct PlainNumber {
+    enum Kind { Blank, Integer, Decimal, Other } kind = Other;
+    std::int64_t integer = 0;
+    double decimal = 0;
+};
+
+PlainNumber plainNumber(std::string_view t, std::uint8_t decimals) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    PlainNumber n;
+    if (t.empty() || t == "." || t == "-") {
+        n.kind = PlainNumber::Blank;
+        return n;
+    }
+    if (t.front() == '+')
+        t.remove_prefix(1);
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t.front() == '-';
+    if (negative)
+        ++i;
+    std::int64_t digits = 0;
+    int count = 0, before = 0, after = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            (point ? after : before)++;
+            if (++count > 15)
+                return n;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return n;
+        }
+    }
+    if (before == 0 || (point && after == 0))
+        return n;
+    if (!point && decimals == 0) {
+        n.kind = PlainNumber::Integer;
+        n.integer = negative ? -digits : digits;
+        return n;
+    }
+    n.kind = PlainNumber::Decimal;
+    const double v = static_cast<double>(digits) / kPowers[after];
+    n.decimal = negative ? -v : v;
+    return n;
+}
+
+// A D field's eight digits as a date; false when they are not eight digits.
+bool plainDate(std::string_view r, DbfDate& out) {
+    if (r.size() != 8)
+        return false;
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (r[static_cast<std::size_t>(i)] < '0' || r[static_cast<std::size_t>(i)] > '9')
+            return false;
+        v[i] = r[static_cast<std::size_t>(i)] - '0';
+    }
+    out = {v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
+    return true;
+}
+
+constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+constexpr std::uint64_t kLow = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Text without NULs and bytes of 0x80 or more reads the same in every
+// code page: the record's bytes are its UTF-8. Eight bytes at a time.
+bool plainAscii(std::string_view s) {
+    const char* p = s.data();
+    const char* e = p + s.size();
+    for (; e - p >= 8; p += 8) {
+        const std::uint64_t w = load8(p);
+        if ((w & kHigh) || ((w - kLow) & ~w & kHigh))
+            return false;
+    }
+    for (; p < e; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80 || *p == '\0')
+            return false;
+    return true;
+}
+
+// trimRight, eight spaces at a time.
+std::string_view trimRightFast(const char* p, std::size_t n) {
+    while (n >= 8 && load8(p + n - 8) == kSpaces)
+        n -= 8;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    return {p, n};
+}
+
+// A number field read in one pass when it is plain: blanks, an optional
+// '-', 1 to 15 digits with at most one '.' that has digits on both sides,
+// blanks. Gives what plainNumber gives for its trimmed text; false when
+// the text is anything else (the general path then decides).
+bool plainNumberFast(const char* p, const char* e, std::uint8_t decimals, double& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    while (e - p >= 8 && load8(p) == kSpaces)
+        p += 8;
+    while (p < e && *p == ' ')
+        ++p;
+    if (p == e) {
+        out = 0.0;
+        return true;
+    }
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t digits = 0;
+    const char* inicio = p;
+    while (p < e && static_cast<unsigned>(*p - '0') < 10)
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    const long before = p - inicio;
+    long after = 0;
+    const bool point = p < e && *p == '.';
+    if (point) {
+        inicio = ++p;
+        while (p < e && static_cast<unsigned>(*p - '0') < 10)
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        after = p - inicio;
+    }
+    while (p < e && *p == ' ')
+        ++p;
+    if (p != e || before == 0 || (point && after == 0) || before + after > 15)
+        return false;
+    if (!point && decimals == 0) {
+        const auto v = static_cast<std::int64_t>(digits);
+        out = static_cast<double>(negative ? -v : v);
+        return true;
+    }
+    // 0 and whole numbers need no division.
+    const double v = digits == 0 || after == 0 ? static_cast<double>(digits)
+                                               : static_cast<double>(digits) / kPowers[after];
+    out = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 // The memo file of a table, opened on first use.
@@ -344,6 +494,7 @@ void DbfTable::readHeader() {
         fail("está cortada: la cabecera cuenta " + std::to_string(recordCount_) +
              " registros y el fichero solo tiene " + std::to_string(caben));
 
+    texts_.resize(fields_.size());
     if (codePage_ != 1252) {
         const std::string nombre = "CP" + std::to_string(codePage_);
         iconv_t cd = ::iconv_open("UTF-8", nombre.c_str());
@@ -583,21 +734,27 @@ std::string DbfTable::memo(const DbfField& field, std::string_view raw) const {
     return texto ? decodeText(datos, false) : datos;
 }
 
-DbfValue DbfTable::value(int field) const {
+void DbfTable::failAccess(int field) const {
     if (!record_)
         throw DbfError("No hay registro en curso en la tabla " + file_.string());
-    if (field < 0 || static_cast<std::size_t>(field) >= fields_.size())
-        throw DbfError("La tabla " + file_.string() + " no tiene el campo " +
-                       std::to_string(field));
-    const DbfField& f = fields_[static_cast<std::size_t>(field)];
+    throw DbfError("La tabla " + file_.string() + " no tiene el campo " + std::to_string(field));
+}
+
+DbfValue DbfTable::value(int field) const {
+    const DbfField& f = fieldOf(field);
     const std::string_view r(record_ + f.offset, f.length);
     const auto* u = reinterpret_cast<const unsigned char*>(r.data());
     switch (f.type) {
         case 'N':
         case 'F': {
             std::string_view t = trim(r);
-            if (t.empty() || t == "." || t == "-")
+            const PlainNumber n = plainNumber(t, f.decimals);
+            if (n.kind == PlainNumber::Blank)
                 return std::monostate{};
+            if (n.kind == PlainNumber::Integer)
+                return n.integer;
+            if (n.kind == PlainNumber::Decimal)
+                return n.decimal;
             if (t.front() == '+')
                 t.remove_prefix(1);
             if (f.decimals == 0 && t.find_first_of(".eE") == std::string_view::npos) {
@@ -616,6 +773,8 @@ DbfValue DbfTable::value(int field) const {
             const std::string_view t = trim(r);
             if (t.empty() || t == "00000000")
                 return std::monostate{};
+            if (DbfDate plain; plainDate(r, plain) && validDate(plain.year, plain.month, plain.day))
+                return plain;
             int y = 0, m = 0, d = 0;
             auto cifras = [&](std::size_t desde, std::size_t n, int& out) {
                 auto [p, ec] = std::from_chars(r.data() + desde, r.data() + desde + n, out);
@@ -672,6 +831,58 @@ DbfValue DbfTable::value(int field) const {
         default:
             return decodeText(trimRight(r), f.binary || f.system);
     }
+}
+
+std::string_view DbfTable::text(int field) const {
+    const DbfField& f = fieldOf(field);
+    if (f.type != 'C') {
+        std::string& out = texts_[static_cast<std::size_t>(field)];
+        out = dbfText(value(field));
+        return out;
+    }
+    const std::string_view r = trimRightFast(record_ + f.offset, f.length);
+    if (f.binary || f.system || plainAscii(r))
+        return r;
+    std::string& out = texts_[static_cast<std::size_t>(field)];
+    out = decodeText(r, false);
+    return out;
+}
+
+double DbfTable::number(int field) const {
+    const DbfField& f = fieldOf(field);
+    if (double v; (f.type == 'N' || f.type == 'F') &&
+                  plainNumberFast(record_ + f.offset, record_ + f.offset + f.length, f.decimals, v))
+        return v;
+    return numberOfValue(field);
+}
+
+double DbfTable::numberOfValue(int field) const {
+    return dbfNumber(value(field));
+}
+
+bool DbfTable::logical(int field) const {
+    const DbfField& f = fieldOf(field);
+    if (f.type == 'L') {
+        const DbfValue v = value(field);
+        return std::holds_alternative<bool>(v) && std::get<bool>(v);
+    }
+    return dbfLogical(value(field));
+}
+
+std::optional<DbfDate> DbfTable::date(int field) const {
+    const DbfField& f = fieldOf(field);
+    if (f.type == 'D') {
+        const std::string_view r(record_ + f.offset, f.length);
+        if (DbfDate plain;
+            r != "00000000" && plainDate(r, plain) && validDate(plain.year, plain.month, plain.day))
+            return plain;
+    }
+    const DbfValue v = value(field);
+    if (const auto* d = std::get_if<DbfDate>(&v))
+        return *d;
+    if (const auto* t = std::get_if<DbfDateTime>(&v))
+        return t->date;
+    return std::nullopt;
 }
 
 std::string dbfText(const DbfValue& value) {

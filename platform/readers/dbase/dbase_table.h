@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,9 +97,29 @@ class DbfTable {
     // The raw bytes of a field of the record in hand.
     std::string_view raw(int field) const;
 
+    // Typed reads of a field of the record in hand, for importers that read
+    // many records: they give what dbfText, dbfNumber and dbfLogical give
+    // for value(field), and the same DbfError, without building a DbfValue.
+    // text: the view stays valid until the next record or the next text()
+    // of the same field (plain ASCII is a view into the record itself).
+    std::string_view text(int field) const;
+    double number(int field) const;
+    bool logical(int field) const;
+    // A D or T field's date; empty when blank (or of another type).
+    std::optional<DbfDate> date(int field) const;
+
   private:
     void readHeader();
     std::string decodeText(std::string_view bytes, bool binary) const;
+    // The field asked for, when there is a record in hand.
+    const DbfField& fieldOf(int field) const {
+        if (!record_ || field < 0 || static_cast<std::size_t>(field) >= fields_.size())
+            failAccess(field);
+        return fields_[static_cast<std::size_t>(field)];
+    }
+    [[noreturn]] void failAccess(int field) const;
+    // number() of what is not a plain number: through value().
+    [[gnu::noinline]] double numberOfValue(int field) const;
     std::string memo(const DbfField& field, std::string_view raw) const;
     [[noreturn]] void fail(const std::string& why) const;
     [[noreturn]] void failField(const DbfField& field, const std::string& why) const;
@@ -126,6 +147,8 @@ class DbfTable {
     std::uint32_t current_ = 0;  // 0 before the first
     const char* record_ = nullptr;
     mutable std::unique_ptr<Memo> memo_;
+    // text(): the decoded text of each field when it is not plain ASCII.
+    mutable std::vector<std::string> texts_;
 };
 
 // Helpers for importers: a value as text (numbers in their shortest form,

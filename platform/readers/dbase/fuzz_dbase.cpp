@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/readers/dbase/dbase_table.h"
@@ -51,12 +52,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             anterior = t.recordNumber();
             for (std::size_t i = 0; i < t.fields().size(); ++i) {
+                const int c = static_cast<int>(i);
+                ledra::readers::DbfValue v;
                 try {
-                    const auto v = t.value(static_cast<int>(i));
-                    (void)ledra::readers::dbfText(v);
-                    (void)ledra::readers::dbfNumber(v);
+                    v = t.value(c);
                 } catch (const ledra::readers::DbfError&) {
+                    // The typed reads fail where value() fails.
+                    try {
+                        (void)t.number(c);
+                        std::abort();
+                    } catch (const ledra::readers::DbfError&) {
+                    }
+                    continue;
                 }
+                // ...and give what value() gives where it does not.
+                const double n = ledra::readers::dbfNumber(v), m = t.number(c);
+                if (std::memcmp(&n, &m, sizeof n) != 0 || t.text(c) != ledra::readers::dbfText(v) ||
+                    t.logical(c) != ledra::readers::dbfLogical(v))
+                    std::abort();
+                const auto d = t.date(c);
+                const auto* dv = std::get_if<ledra::readers::DbfDate>(&v);
+                const auto* tv = std::get_if<ledra::readers::DbfDateTime>(&v);
+                if (d.has_value() != (dv || tv) || (dv && *d != *dv) || (tv && *d != tv->date))
+                    std::abort();
             }
         }
     } catch (const ledra::readers::DbfError&) {

@@ -40,22 +40,14 @@ std::size_t caracteres(const std::string& s) {
     return n;
 }
 
-db::Value fecha(const readers::DbfValue& v) {
-    if (const auto* d = std::get_if<readers::DbfDate>(&v)) {
-        db::DateTime t;
-        t.year = d->year;
-        t.month = d->month;
-        t.day = d->day;
-        return db::Value(t);
-    }
-    if (const auto* d = std::get_if<readers::DbfDateTime>(&v)) {
-        db::DateTime t;
-        t.year = d->date.year;
-        t.month = d->date.month;
-        t.day = d->date.day;
-        return db::Value(t);
-    }
-    return db::Value();
+db::Value fecha(const std::optional<readers::DbfDate>& d) {
+    if (!d)
+        return db::Value();
+    db::DateTime t;
+    t.year = d->year;
+    t.month = d->month;
+    t.day = d->day;
+    return db::Value(t);
 }
 
 const char* const kColumnasDiario[] = {"ASIEN",     "FECHA",    "SUBCTA",    "CONTRA",   "CONCEPTO",
@@ -175,8 +167,8 @@ struct ImportacionContaPlus::Origen {
     int colDiario[kNumDiario] = {};
     int colSubCta[kNumSubCta] = {};
 
-    std::string texto(DbfTable& t, int col) const { return readers::dbfText(t.value(col)); }
-    double numero(DbfTable& t, int col) const { return readers::dbfNumber(t.value(col)); }
+    std::string texto(DbfTable& t, int col) const { return std::string(t.text(col)); }
+    double numero(DbfTable& t, int col) const { return t.number(col); }
     std::string D(int c) const { return texto(*diario, colDiario[c]); }
     double DN(int c) const { return numero(*diario, colDiario[c]); }
     std::string S(int c) const { return texto(*subcuentas, colSubCta[c]); }
@@ -450,7 +442,7 @@ void ImportacionContaPlus::InsertarApunte() {
     s.setParam("NUMASIENTOORIGINAL_DIA", entero(asiento));
     s.setParam("NUMASIENTOREORDENADO_DIA", entero(asiento));
     s.setParam("LINEA_DIA", db::Value(linea_));
-    s.setParam("FECHAASIENTO_DIA", fecha(o.diario->value(o.colDiario[FECHA])));
+    s.setParam("FECHAASIENTO_DIA", fecha(o.diario->date(o.colDiario[FECHA])));
     s.setParam("CUENTA_DIA", db::Value(subcta));
     s.setParam("CUENTACONTRAPARTIDA_DIA", db::Value(contra));
     s.setParam("CONCEPTOCODIGO_DIA", db::Value(std::string()));
@@ -467,7 +459,7 @@ void ImportacionContaPlus::InsertarApunte() {
     s.execute();
     const std::int64_t id = s.output(0u).asInt();
     ++resultado_.Apuntes;
-    if (lineaIva && !readers::dbfLogical(o.diario->value(o.colDiario[NOCONV])))
+    if (lineaIva && !o.diario->logical(o.colDiario[NOCONV]))
         InsertarApunteLibroIva(id, tipo);
 }
 
@@ -510,7 +502,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
     while (cifras.size() > 1 && cifras.front() == '0')
         cifras.erase(0, 1);
 
-    const db::Value fechaFactura = fecha(o.diario->value(o.colDiario[FECHA]));
+    const db::Value fechaFactura = fecha(o.diario->date(o.colDiario[FECHA]));
     db::Statement& l = Sentencia(kInsertarLibroIva);
     l.setParam("CONTADOR_LIVA", entero(numero));
     l.setParam("ID_CUENTAAUXILIAR_LIVA", entero(idCuenta));
