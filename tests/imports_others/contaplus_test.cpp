@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -209,9 +215,12 @@ TEST_F(ContaPlus, CompanyOfThousandsOfEntriesImportsBalancedWithVatBookAndBalanc
 }
 
 TEST_F(ContaPlus, LinesTheirKindsDocumentsAndVatTypes) {
-    EscribirSubCta(subcta_, {{"43000001", "CLIENTE", "B1", "", "", "", ""},
-                             {"41000001", "ACREEDOR", "", "", "", "", ""},
-                             {"40000001", "PROVEEDOR", "", "", "", "", ""}});
+    std::vector<CuentaCP> cuentas(2);
+    cuentas[0].cod = "43000001";
+    cuentas[0].titulo = "CLIENTE";
+    cuentas[1].cod = "70000000";
+    cuentas[1].titulo = "VENTAS";
+    EscribirSubCta(subcta_, cuentas);
     auto linea = [](int asien, const char* subcta, const char* contra, double debe, double haber,
                     double base = 0, double iva = 0, bool noconv = false) {
         LineaCP l;
@@ -362,6 +371,91 @@ TEST_F(ContaPlus, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES"), double(c.cuentas.size()));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO"), antes + double(r.Apuntes));
     EXPECT_GT(r.Apuntes, 0);
+}
+
+// The process dies (SIGKILL, no clean-up) at a given row of the journal.
+class AvanceQueMuereEnDiario : public AvanceProceso {
+  public:
+    explicit AvanceQueMuereEnDiario(int fila) : quedan_(fila) {}
+    void iniciar(const std::string& texto, int) override {
+        enDiario_ = texto == "PREPARANDO FICHERO DE DIARIO";
+    }
+    void paso() override {
+        if (enDiario_ && --quedan_ <= 0)
+            std::raise(SIGKILL);
+    }
+    void texto(const std::string&) override {}
+    bool cancelado() const override { return false; }
+
+  private:
+    int quedan_;
+    bool enDiario_ = false;
+};
+
+// Ten balanced entries of three lines each.
+std::vector<LineaCP> AsientosDeTres() {
+    std::vector<LineaCP> lineas;
+    for (int n = 1; n <= 10; ++n)
+        for (int l = 1; l <= 3; ++l) {
+            LineaCP x;
+            x.asien = n;
+            x.subcta = l == 1 ? "43000001" : "70000000";
+            x.concepto = "LINEA";
+            (l == 1 ? x.debe : x.haber) = l == 1 ? 20 : 10;
+            lineas.push_back(x);
+        }
+    return lineas;
+}
+
+// The child of the test below: imports and is killed in the middle of an
+// entry. Skipped unless the parent started it.
+TEST_F(ContaPlus, HijoQueMuere) {
+    const char* bd = std::getenv("LEDRA_CONTAPLUS_MATAR_BD");
+    if (!bd)
+        GTEST_SKIP() << "only run by AKilledImportLeavesWholeEntriesOnly";
+    bd_ = bd;
+    OpcionesContaPlus o;
+    o.FicheroDiario = std::getenv("LEDRA_CONTAPLUS_MATAR_DIARIO");
+    o.FicheroSubCuentas = std::getenv("LEDRA_CONTAPLUS_MATAR_SUBCTA");
+    // Killed while writing row 14 (the second line of entry 5), with
+    // batches of 2 rows.
+    AvanceQueMuereEnDiario avance(14);
+    Importar(o, &avance, 2);
+    ADD_FAILURE() << "not killed";
+}
+
+TEST_F(ContaPlus, AKilledImportLeavesWholeEntriesOnly) {
+    std::vector<CuentaCP> cuentas(2);
+    cuentas[0].cod = "43000001";
+    cuentas[0].titulo = "CLIENTE";
+    cuentas[1].cod = "70000000";
+    cuentas[1].titulo = "VENTAS";
+    EscribirSubCta(subcta_, cuentas);
+    EscribirDiario(diario_, AsientosDeTres());
+    const std::string filtro = "--gtest_filter=ContaPlus.HijoQueMuere";
+    const std::string e1 = "LEDRA_CONTAPLUS_MATAR_BD=" + bd_;
+    const std::string e2 = "LEDRA_CONTAPLUS_MATAR_DIARIO=" + diario_.string();
+    const std::string e3 = "LEDRA_CONTAPLUS_MATAR_SUBCTA=" + subcta_.string();
+    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
+                               const_cast<char*>(filtro.c_str()), nullptr};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    for (const std::string* e : {&e1, &e2, &e3})
+        envp.push_back(const_cast<char*>(e->c_str()));
+    envp.push_back(nullptr);
+    pid_t hijo = 0;
+    ASSERT_EQ(::posix_spawn(&hijo, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()),
+              0);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+
+    // Entries 1 to 4 were committed whole; nothing of entry 5.
+    EXPECT_EQ(Filas("SELECT NUMASIENTOREORDENADO_DIA, COUNT(*), SUM(IMPORTEDEBE_DIA - "
+                    "IMPORTEHABER_DIA) FROM DIARIO GROUP BY 1 ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{
+                  {"1", "3", "0"}, {"2", "3", "0"}, {"3", "3", "0"}, {"4", "3", "0"}}));
 }
 
 }  // namespace

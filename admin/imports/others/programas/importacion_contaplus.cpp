@@ -216,7 +216,7 @@ bool ImportacionContaPlus::Parar() {
 }
 
 template <class F>
-void ImportacionContaPlus::Registro(F&& escribir) {
+void ImportacionContaPlus::Registro(F&& escribir, bool confirmarLote) {
     if (Politica.ConfirmarCadaRegistro) {
         escribir();
         conexion_.Transaccion().commitRetaining();
@@ -235,7 +235,7 @@ void ImportacionContaPlus::Registro(F&& escribir) {
         Confirmar();
         throw;
     }
-    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote) && confirmarLote)
         Confirmar();
 }
 
@@ -404,7 +404,13 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
     t.rewind();
     while (!Parar() && t.next()) {
         avance_.texto("Asiento:  " + origen_->D(ASIEN));
-        Registro([&] { InsertarApunte(); });
+        // Batches end between entries: a process killed midway leaves
+        // whole entries only.
+        const bool asientoNuevo =
+            linea_ == 0 || std::llround(origen_->DN(ASIEN)) != asientoAnterior_;
+        if (asientoNuevo && pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+            Confirmar();
+        Registro([&] { InsertarApunte(); }, false);
         avance_.paso();
     }
     // The last entry is reconciled too: nothing follows it to do it.

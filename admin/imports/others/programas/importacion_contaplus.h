@@ -96,7 +96,7 @@ class ImportacionContaPlus {
     void Ejecutar(const std::string& sql);
     // Runs escribir under a savepoint; commits every batch.
     template <class F>
-    void Registro(F&& escribir);
+    void Registro(F&& escribir, bool confirmarLote = true);
     void Confirmar();
     bool Parar();
 
