@@ -395,6 +395,8 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
         {"years", "--format", "xml"},
         {"sin-orden"},
         {"years", "--year", "2024"},
+        {"import", "eurowin80", "--source-password", "x"},
+        {"copy-data", "--all", "--kinds", "all"},
     };
     for (const auto& a : malas) {
         const Ejecucion r = Ejecutar(a, nullptr);
@@ -403,7 +405,7 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
     }
     for (const char* o :
          {"companies", "years", "connected", "users", "backup", "restore", "verify", "validate",
-          "sweep", "repair", "clean", "update", "listing", "create-year"}) {
+          "sweep", "repair", "clean", "update", "listing", "create-year", "import", "copy-data"}) {
         const Ejecucion r = Ejecutar({o, "--help"}, nullptr);
         EXPECT_EQ(r.estado, 0) << o;
         EXPECT_EQ(r.salida.rfind(std::string("Uso: ledra7-admin ") + o, 0), 0u) << r.salida;
