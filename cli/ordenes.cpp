@@ -36,6 +36,7 @@ const std::vector<Orden>& Ordenes() {
         OrdenesMantenimiento(v);
         OrdenesActualizacion(v);
         OrdenesImportacion(v);
+        OrdenesTraspaso(v);
         OrdenesListados(v);
         return v;
     }();

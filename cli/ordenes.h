@@ -46,5 +46,6 @@ void OrdenesActualizacion(std::vector<Orden>& ordenes);
 void OrdenesListados(std::vector<Orden>& ordenes);
 void OrdenesEjercicios(std::vector<Orden>& ordenes);
 void OrdenesImportacion(std::vector<Orden>& ordenes);
+void OrdenesTraspaso(std::vector<Orden>& ordenes);
 
 }  // namespace ledra::cli

@@ -5,6 +5,7 @@
 
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ficheros_ledra7.h"
+#include "cli/importaciones_otras.h"
 #include "cli/ordenes.h"
 
 namespace fs = std::filesystem;
@@ -72,21 +73,36 @@ int ImportarLedra7(Contexto& c) {
 int Importar(Contexto& c) {
     const auto& p = c.args().posicionales;
     if (p.size() != 1)
-        throw ErrorUso("import espera el origen: ledra7");
+        throw ErrorUso(std::string("import espera el origen: ledra7, ") + kOrigenesOtros);
     if (p.front() == "ledra7")
         return ImportarLedra7(c);
-    throw ErrorUso("origen desconocido \"" + p.front() + "\": por ahora, ledra7");
+    if (p.front() == "contaplus")
+        return ImportarContaPlus(c);
+    if (p.front() == "eurowin60")
+        return ImportarEurowin(c, false);
+    if (p.front() == "eurowin80")
+        return ImportarEurowin(c, true);
+    if (p.front() == "hoja")
+        return ImportarHoja(c);
+    if (p.front() == "geyce")
+        return ImportarGeyce(c);
+    throw ErrorUso("origen desconocido \"" + p.front() + "\": ledra7, " + kOrigenesOtros);
 }
 
 }  // namespace
 
 void OrdenesImportacion(std::vector<Orden>& v) {
     auto o = OpcionesSeleccion(true);
-    o.push_back({"--from", "CARPETA", "la carpeta de los ficheros exportados (XCTASMAY.TXT...)"});
-    v.push_back({"import", "ledra7",
-                 "importa en un ejercicio los ficheros exportados por Ledra7 (MS-DOS) que haya "
-                 "en la carpeta: cuentas, conceptos, tipos, diario (pide confirmación salvo con "
-                 "--yes); los registros rechazados van al fichero .log de cada uno",
+    o.push_back({"--from", "CARPETA",
+                 "ledra7: la carpeta de los ficheros exportados (XCTASMAY.TXT...); eurowin60: la "
+                 "de gestion.dbc"});
+    OpcionesImportacionOtras(o);
+    v.push_back({"import", "ledra7|contaplus|eurowin60|eurowin80|hoja|geyce",
+                 "importa en un ejercicio: ledra7, los ficheros exportados por Ledra7 (MS-DOS) "
+                 "que haya en la carpeta; contaplus, las tablas Diario y SubCta; eurowin60 y "
+                 "eurowin80, una empresa de EuroWin (su carpeta o su origen ODBC); hoja, un "
+                 "libro de Excel en el formato elegido; geyce, los ficheros de GEYCE AGP. Pide "
+                 "confirmación salvo con --yes; las filas rechazadas van a un fichero .log",
                  o, Importar});
 }
 

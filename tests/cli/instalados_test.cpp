@@ -93,6 +93,14 @@ TEST(CompletadoBash, OffersTheSubcommandsTheirOptionsAndValues) {
         {"c ledra7-admin clean --a", ""},
         {"c ledra7-admin help res", "restore"},
         {"c ledra7-admin import l", "ledra7"},
+        {"c ledra7-admin import e", "eurowin60 eurowin80"},
+        {"c ledra7-admin import hoja --layout l", "logic logoconta"},
+        {"c ledra7-admin import eurowin80 --source-p",
+         "--source-password-file --source-password-env"},
+        {"c ledra7-admin import geyce --d", "--database --digits"},
+        {"c ledra7-admin cop", "copy-data"},
+        {"c ledra7-admin copy-data --existing ''", "keep replace ask"},
+        {"c ledra7-admin copy-data --kinds p", "portfolio-types payment-methods profit-and-loss"},
         {"c ledra7-admin listing --kind a", "active all"},
     };
     for (const auto& [orden, esperado] : casos) {

@@ -23,8 +23,12 @@
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/ficheros_copia.h"
 #include "admin/updates/actualizar_instalacion.h"
+#include "cli/contexto.h"
 #include "cli/generaciones.h"
 #include "entregadas.h"
+#include "fuente_contaplus.h"
+#include "fuente_eurowin.h"
+#include "libros_prueba.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/statement.h"
@@ -391,6 +395,8 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
         {"years", "--format", "xml"},
         {"sin-orden"},
         {"years", "--year", "2024"},
+        {"import", "eurowin80", "--source-password", "x"},
+        {"copy-data", "--all", "--kinds", "all"},
     };
     for (const auto& a : malas) {
         const Ejecucion r = Ejecutar(a, nullptr);
@@ -399,7 +405,7 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
     }
     for (const char* o :
          {"companies", "years", "connected", "users", "backup", "restore", "verify", "validate",
-          "sweep", "repair", "clean", "update", "listing", "create-year"}) {
+          "sweep", "repair", "clean", "update", "listing", "create-year", "import", "copy-data"}) {
         const Ejecucion r = Ejecutar({o, "--help"}, nullptr);
         EXPECT_EQ(r.estado, 0) << o;
         EXPECT_EQ(r.salida.rfind(std::string("Uso: ledra7-admin ") + o, 0), 0u) << r.salida;
@@ -657,4 +663,303 @@ TEST_F(Ledra7Admin, MaintenanceSubcommandsTellEachDatabaseAndCleanKeepsTheMaster
     ASSERT_EQ(r.estado, 0) << Todo(r);
     EXPECT_EQ(Filas(0, "DIARIO"), 0);
     EXPECT_EQ(Filas(0, "CUENTASAUXILIARES"), antes.at("CUENTASAUXILIARES"));
+}
+
+namespace {
+
+// The first column of the first row, as text ("" for none or null).
+std::string Consulta(const std::string& base, const std::vector<std::string>& params,
+                     const std::string& sql) {
+    db::Database bd(base, params);
+    bd.open();
+    db::Transaction tr(bd);
+    db::Statement q(bd, tr, sql);
+    q.openCursor();
+    if (!q.fetch() || q.value(0u).isNull())
+        return {};
+    return q.value(0u).asString();
+}
+
+}  // namespace
+
+// Every other program's and spreadsheet's import from the command line
+// into a year: what the window asks for comes as options, the year gets the
+// rows, one line tells them; wrong or missing choices are wrong use and
+// write nothing.
+TEST_F(Ledra7Admin, ImportsOfOtherProgramsAndSpreadsheetsWriteTheYearAndTellIt) {
+    const std::vector<std::string> año{"--company", ejercicios[0].codigoEmpresa, "--year",
+                                       ejercicios[0].ejercicio};
+    auto orden = [&](std::vector<std::string> a, bool si = true) {
+        a.insert(a.begin() + 2, año.begin(), año.end());
+        if (si)
+            a.push_back("--yes");
+        return a;
+    };
+    auto valor = [&](const std::string& sql) { return Consulta(Base(0), Params(), sql); };
+    const std::string tipo = valor("SELECT MIN(CODIGO_TDIA) FROM TIPODIARIO");
+    ASSERT_FALSE(tipo.empty());
+    const fs::path dir = raiz_->path() / "origenes";
+    fs::create_directory(dir);
+
+    // ContaPlus: wrong use first, each one ending with status 2 and nothing
+    // written.
+    const auto compania = test::GenerarCompania(12, 7);
+    test::EscribirSubCta(dir / "SubCta.dbf", compania.cuentas);
+    test::EscribirDiario(dir / "Diario.dbf", compania.lineas);
+    const std::string apuntesAntes = valor("SELECT COUNT(*) FROM DIARIO");
+    struct Mal {
+        std::vector<std::string> args;
+        std::string motivo;
+    };
+    const std::vector<Mal> mal{
+        {{"import", "contaplus", "--journal-file", (dir / "Diario.dbf").string()},
+         "falta --journal-type"},
+        {{"import", "contaplus", "--journal-file", (dir / "no.dbf").string(), "--journal-type",
+          tipo},
+         "no es un fichero"},
+        {{"import", "contaplus", "--journal-file", (dir / "Diario.dbf").string(), "--journal-type",
+          "ZZZ"},
+         "no hay tipo de diario"},
+        {{"import", "hoja", "--layout", "otro", "--file", (dir / "Diario.dbf").string()},
+         "--layout admite"},
+        {{"import", "geyce", "--journal-type", tipo}, "falta --accounts-file"},
+        {{"import", "eurowin60", "--from", dir.string(), "--source-company", "01"}, "gestion.dbc"},
+        {{"import", "visualconta"}, "origen desconocido"},
+    };
+    for (const auto& m : mal) {
+        const Ejecucion r = Ejecutar(orden(m.args));
+        EXPECT_EQ(r.estado, 2) << m.motivo << "\n" << Todo(r);
+        EXPECT_NE(r.error.find(m.motivo), std::string::npos) << Todo(r);
+    }
+    // The journal type missing: the error names the year's types.
+    EXPECT_NE(Ejecutar(orden(mal[0].args)).error.find(tipo + " ("), std::string::npos);
+    // Not confirmed (no --yes, nobody to ask): nothing imported, status 1.
+    const auto contaplus =
+        std::vector<std::string>{"import",          "contaplus",
+                                 "--journal-file",  (dir / "Diario.dbf").string(),
+                                 "--accounts-file", (dir / "SubCta.dbf").string(),
+                                 "--journal-type",  tipo};
+    const Ejecucion sinSi = Ejecutar(orden(contaplus, false));
+    EXPECT_EQ(sinSi.estado, 1) << Todo(sinSi);
+    EXPECT_NE(sinSi.salida.find("no confirmado"), std::string::npos) << Todo(sinSi);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM DIARIO"), apuntesAntes);
+
+    const Ejecucion cp = Ejecutar(orden(contaplus));
+    ASSERT_EQ(cp.estado, 0) << Todo(cp);
+    ASSERT_EQ(Lineas(cp.salida).size(), 1u) << cp.salida;
+    EXPECT_NE(cp.salida.find(ejercicios[0].ruta + "): " + std::to_string(compania.cuentas.size()) +
+                             " cuentas, "),
+              std::string::npos)
+        << cp.salida;
+    // The lines it says it wrote are the year's new lines.
+    const std::int64_t apuntesCp = std::stoll(valor("SELECT COUNT(*) FROM DIARIO"));
+    const auto pos = cp.salida.find(" cuentas, ") + 10;
+    const std::int64_t dichos = std::stoll(cp.salida.substr(pos));
+    EXPECT_GT(dichos, 12) << cp.salida;
+    EXPECT_EQ(apuntesCp - std::stoll(apuntesAntes), dichos) << cp.salida;
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM DIARIO WHERE ABS(IMPORTEDEBE_DIA - IMPORTEHABER_DIA) "
+                    "> 0 HAVING ABS(SUM(IMPORTEDEBE_DIA) - SUM(IMPORTEHABER_DIA)) > 0.005"),
+              "");
+
+    // EuroWin 6.0: the company must be one of the source's.
+    const fs::path ew = dir / "eurowin";
+    fs::create_directory(ew);
+    test::EscribirEurowin(ew);
+    const auto eurowin = std::vector<std::string>{"import",    "eurowin60",      "--from",
+                                                  ew.string(), "--journal-type", tipo};
+    auto sinEmpresa = Ejecutar(orden(eurowin));
+    EXPECT_EQ(sinEmpresa.estado, 2) << Todo(sinEmpresa);
+    EXPECT_NE(sinEmpresa.error.find("01 ("), std::string::npos) << Todo(sinEmpresa);
+    auto conEmpresa = eurowin;
+    conEmpresa.insert(conEmpresa.end(), {"--source-company", "01"});
+    const Ejecucion e6 = Ejecutar(orden(conEmpresa));
+    ASSERT_EQ(e6.estado, 0) << Todo(e6);
+    EXPECT_NE(e6.salida.find(" apuntes, "), std::string::npos) << e6.salida;
+    EXPECT_GT(std::stoll(valor("SELECT COUNT(*) FROM DIARIO")), apuntesCp);
+
+    // A workbook in the "DIARIO y CUENTAS" layout; a row whose amount is a
+    // word is rejected into the log and fails the line, the others stay.
+    const fs::path libro = dir / "diario.xlsx";
+    using test::FechaPrueba;
+    test::EscribirXlsx(
+        libro,
+        {test::HojaPrueba{
+            "DIARIO",
+            {{std::string("ASIENTO"), std::string("FECHA"), std::string("SUBCUENTA"),
+              std::string("CONCEPTO"), std::string("IMPORTE_DEBE"), std::string("IMPORTE_HABER"),
+              std::string("NOMBRE_CUENTA")},
+             {901.0, FechaPrueba{2015, 2, 1}, std::string("43.000.901"), std::string("HOJA CLI"),
+              10.0, 0.0, std::string("CLIENTE HOJA")},
+             {901.0, std::monostate{}, std::string("70.000.901"), std::string("HOJA CLI"), 0.0,
+              10.0, std::string("VENTAS HOJA")},
+             {902.0, FechaPrueba{2015, 2, 2}, std::string("43.000.901"), std::string("HOJA MAL"),
+              std::string("diez"), 0.0, std::string("CLIENTE HOJA")}}}});
+    const Ejecucion h =
+        Ejecutar(orden({"import", "hoja", "--file", libro.string(), "--journal-type", tipo}));
+    EXPECT_EQ(h.estado, 1) << Todo(h);
+    ASSERT_EQ(Lineas(h.salida).size(), 1u) << h.salida;
+    EXPECT_NE(h.salida.find("ERROR: cuentas: "), std::string::npos) << h.salida;
+    EXPECT_NE(h.salida.find("diario: 3 leídas, 2 importadas, 1 rechazadas"), std::string::npos)
+        << h.salida;
+    EXPECT_NE(h.salida.find(libro.string() + ".log"), std::string::npos) << h.salida;
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM DIARIO WHERE CONCEPTONOMBRE_DIA = 'HOJA CLI'"), "2");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM DIARIO WHERE CONCEPTONOMBRE_DIA = 'HOJA MAL'"), "0");
+
+    // GEYCE accounts: the year's auxiliary accounts replaced by the file's.
+    const fs::path cuentas = dir / "CUENTAS.TXT";
+    std::ofstream(cuentas, std::ios::binary)
+        << "      43  1         CLIENTE GEYCE                 \r\n";
+    const Ejecucion g = Ejecutar(orden({"import", "geyce", "--accounts-file", cuentas.string(),
+                                        "--journal-type", tipo, "--digits", "10"}));
+    ASSERT_EQ(g.estado, 0) << Todo(g);
+    EXPECT_NE(g.salida.find("cuentas: 1 leídas, 1 importadas, 0 rechazadas"), std::string::npos)
+        << g.salida;
+    EXPECT_EQ(valor("SELECT NOMBRE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA = '4300000001'"),
+              "CLIENTE GEYCE");
+}
+
+// The EuroWin 8.0 password never comes from the command line: without a
+// file, a variable or a terminal the run does not start; given by a file
+// it reaches the connection and never the output, also when the data
+// source fails.
+TEST_F(Ledra7Admin, TheEurowinPasswordComesFromAFileOrAVariableAndIsNeverShown) {
+    const std::vector<std::string> base{"import",
+                                        "eurowin80",
+                                        "--company",
+                                        ejercicios[0].codigoEmpresa,
+                                        "--year",
+                                        ejercicios[0].ejercicio,
+                                        "--dsn",
+                                        "NoExisteLedraCli",
+                                        "--source-user",
+                                        "sa",
+                                        "--source-company",
+                                        "01",
+                                        "--journal-type",
+                                        "1",
+                                        "--yes"};
+    const Ejecucion sinClave = Ejecutar(base);
+    EXPECT_EQ(sinClave.estado, 2) << Todo(sinClave);
+    EXPECT_NE(sinClave.error.find("--source-password-file"), std::string::npos) << Todo(sinClave);
+
+    const std::string clave = ClaveFalsa();
+    const fs::path fichero = raiz_->path() / "clave-eurowin";
+    std::ofstream(fichero) << clave << "\n";
+    auto conFichero = base;
+    conFichero.insert(conFichero.end(), {"--source-password-file", fichero.string()});
+    const Ejecucion r = Ejecutar(conFichero);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(Todo(r).find(clave), std::string::npos) << Todo(r);
+
+    auto conVariable = base;
+    conVariable.insert(conVariable.end(), {"--source-password-env", "LEDRA_CLI_SIN_DEFINIR"});
+    const Ejecucion v = Ejecutar(conVariable);
+    EXPECT_EQ(v.estado, 2) << Todo(v);
+    EXPECT_NE(v.error.find("LEDRA_CLI_SIN_DEFINIR"), std::string::npos) << Todo(v);
+}
+
+// Master data copied from one company's year into another's: unattended,
+// the policy for records already there must be given; keep leaves them,
+// replace overwrites them; the source is never the destination.
+TEST_F(Ledra7Admin, CopyDataKeepsOrReplacesExistingRecordsAsToldAndNeverGuesses) {
+    std::size_t destino = 1;
+    while (destino < ejercicios.size() &&
+           ejercicios[destino].codigoEmpresa == ejercicios[0].codigoEmpresa)
+        ++destino;
+    ASSERT_LT(destino, ejercicios.size());
+    const std::string codigo = Consulta(Base(0), Params(), "SELECT MIN(CODIGO_CON) FROM CONCEPTOS");
+    ASSERT_FALSE(codigo.empty());
+    // The destination has the same concept under another name, and lacks
+    // one the source has.
+    {
+        db::Database bd(Base(destino), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr, "DELETE FROM CONCEPTOS WHERE CODIGO_CON = '" + codigo + "'");
+        tr.commit();
+    }
+    {
+        db::Database bd(Base(0), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr,
+                       "UPDATE CONCEPTOS SET NOMBRE_CON = 'CONCEPTO SOLO ORIGEN' WHERE "
+                       "CODIGO_CON = '" +
+                           codigo + "'");
+        tr.commit();
+    }
+    const std::size_t conceptosOrigen =
+        std::stoul(Consulta(Base(0), Params(), "SELECT COUNT(*) FROM CONCEPTOS"));
+    auto nombreDestino = [&] {
+        return Consulta(Base(destino), Params(),
+                        "SELECT NOMBRE_CON FROM CONCEPTOS WHERE CODIGO_CON = '" + codigo + "'");
+    };
+    std::vector<std::string> orden{"copy-data",
+                                   "--company",
+                                   ejercicios[destino].codigoEmpresa,
+                                   "--year",
+                                   ejercicios[destino].ejercicio,
+                                   "--from-company",
+                                   ejercicios[0].codigoEmpresa,
+                                   "--from-year",
+                                   ejercicios[0].ejercicio,
+                                   "--kinds",
+                                   "concepts,journal-types",
+                                   "--yes"};
+
+    // No policy and nobody to ask: wrong use, nothing copied.
+    const Ejecucion sinPolitica = Ejecutar(orden);
+    EXPECT_EQ(sinPolitica.estado, 2) << Todo(sinPolitica);
+    EXPECT_NE(sinPolitica.error.find("--existing keep"), std::string::npos) << Todo(sinPolitica);
+    EXPECT_EQ(nombreDestino(), "");
+
+    auto con = [&](const std::string& politica) {
+        auto a = orden;
+        a.insert(a.end(), {"--existing", politica});
+        return a;
+    };
+    // The missing concept is copied; a second run with keep leaves what
+    // the destination has.
+    const Ejecucion primera = Ejecutar(con("keep"));
+    ASSERT_EQ(primera.estado, 0) << Todo(primera);
+    ASSERT_EQ(Lineas(primera.salida).size(), 2u) << primera.salida;
+    EXPECT_NE(primera.salida.find("Conceptos (de "), std::string::npos) << primera.salida;
+    EXPECT_NE(primera.salida.find("Tipos de Diarios (de "), std::string::npos) << primera.salida;
+    EXPECT_EQ(nombreDestino(), "CONCEPTO SOLO ORIGEN");
+    EXPECT_GE(std::stoul(Consulta(Base(destino), Params(), "SELECT COUNT(*) FROM CONCEPTOS")),
+              conceptosOrigen);
+
+    {
+        db::Database bd(Base(destino), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr,
+                       "UPDATE CONCEPTOS SET NOMBRE_CON = 'PROPIO DEL DESTINO' WHERE "
+                       "CODIGO_CON = '" +
+                           codigo + "'");
+        tr.commit();
+    }
+    const Ejecucion conservar = Ejecutar(con("keep"));
+    ASSERT_EQ(conservar.estado, 0) << Todo(conservar);
+    EXPECT_NE(conservar.salida.find("Conceptos (de " + cli::Contexto::Nombre(ejercicios[0]) +
+                                    "): 0 registros copiados"),
+              std::string::npos)
+        << conservar.salida;
+    EXPECT_EQ(nombreDestino(), "PROPIO DEL DESTINO");
+
+    const Ejecucion sustituir = Ejecutar(con("replace"));
+    ASSERT_EQ(sustituir.estado, 0) << Todo(sustituir);
+    EXPECT_EQ(nombreDestino(), "CONCEPTO SOLO ORIGEN");
+
+    // The source as destination, and an unknown kind: wrong use.
+    auto mismo = con("keep");
+    mismo[2] = ejercicios[0].codigoEmpresa;
+    mismo[4] = ejercicios[0].ejercicio;
+    EXPECT_EQ(Ejecutar(mismo).estado, 2);
+    auto clase = con("keep");
+    clase[10] = "concepts,nada";
+    const Ejecucion malClase = Ejecutar(clase);
+    EXPECT_EQ(malClase.estado, 2) << Todo(malClase);
+    EXPECT_NE(malClase.error.find("payment-methods"), std::string::npos) << Todo(malClase);
 }

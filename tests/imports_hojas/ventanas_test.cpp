@@ -73,6 +73,8 @@ TEST(VentanasHojas, DiarioYCuentasRunsFromItsControls) {
         EXPECT_TRUE(w.LabelCuenta()->isVisible());
         EXPECT_TRUE(w.BotonIniciar()->isEnabled());
         EXPECT_EQ(ui.notificaciones("mensaje").size(), 1u);
+        // A finished run stays at 100 %.
+        EXPECT_EQ(w.Progreso()->value(), w.Progreso()->maximum());
         Captura(w, "importacion_excel_diario.png");
         w.accept();
     }
@@ -99,6 +101,9 @@ TEST(VentanasHojas, AnUnusableWorkbookIsToldAndTheWindowStays) {
     EXPECT_NE(errores[0].detalle.find("no es un libro de Excel"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.BotonIniciar()->isEnabled());
+    // Refused before any stage: the bar was never started and does not
+    // claim a finished run.
+    EXPECT_EQ(w.Progreso()->value(), 0);
 }
 
 TEST(VentanasHojas, SubCuentasRunsFromItsControls) {
@@ -146,6 +151,7 @@ TEST(VentanasHojas, GeyceRunsFromItsControls) {
     w.DigitosCuentas()->setValue(10);
     w.suitempsuiButtonIniciarClick();
     EXPECT_EQ(ui.notificaciones("mensaje").size(), 1u);
+    EXPECT_EQ(w.Progreso()->value(), w.Progreso()->maximum());
     Captura(w, "importacion_geyce.png");
     w.accept();
     EXPECT_EQ(e.Filas("SELECT CODIGO_CTA, NOMBRE_CTA FROM CUENTASAUXILIARES"),

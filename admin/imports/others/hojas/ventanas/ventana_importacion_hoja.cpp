@@ -236,11 +236,14 @@ void VentanaImportacionHoja::Ejecutar(const std::function<void()>& paso) {
         return;
     trabajando_ = true;
     cancelado_ = false;
+    iniciado_ = false;
+    bool completo = false;
     for (auto* b : botones_->findChildren<QPushButton*>())
         b->setEnabled(b == detener_);
     try {
         Contexto();
         paso();
+        completo = true;
     } catch (const std::exception& e) {
         try {
             conexion_.Transaccion().commit();
@@ -251,12 +254,15 @@ void VentanaImportacionHoja::Ejecutar(const std::function<void()>& paso) {
     }
     for (auto* b : botones_->findChildren<QPushButton*>())
         b->setEnabled(b != detener_);
-    progreso_->setValue(0);
+    // A finished run shows 100 %; a stop or an error, where it stopped.
+    if (completo && iniciado_ && !cancelado_)
+        progreso_->setValue(progreso_->maximum());
     trabajando_ = false;
 }
 
 void VentanaImportacionHoja::iniciar(const std::string& t, int total) {
     pasos_ = 0;
+    iniciado_ = true;
     progreso_->setMaximum(std::max(1, total));
     progreso_->setValue(0);
     texto(t);

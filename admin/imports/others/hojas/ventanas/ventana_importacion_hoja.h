@@ -109,6 +109,8 @@ class VentanaImportacionHoja : public QDialog, public AvanceProceso {
     bool mostrado_ = false;
     bool trabajando_ = false;
     bool cancelado_ = false;
+    // A stage began in the run in hand.
+    bool iniciado_ = false;
     int pasos_ = 0;
 };
 
