@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
         // Baseline: bare gbak, backup then restore of the backup.
         // Each timed part starts with nothing waiting to be written: what
         // the part before left in memory would otherwise be written inside
-        // the next part's time by the first flush on the file system.
+        // the next part's time by the first flush on the file system. Both
+        // restores make a new file: the bare one's previous result goes
+        // untimed, as the window's safety copy does.
+        fs::remove(rest);
         ::sync();
         auto t = Reloj::now();
         if (gbak({"-b", "-g", "-z", "-v", "-l", bd, gbkBase}) != 0) {
