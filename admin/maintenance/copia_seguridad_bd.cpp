@@ -238,17 +238,13 @@ CopiaSeguridadBD::Restauracion CopiaSeguridadBD::Restaurar(const std::string& ub
     gestor_.Filename = aparcado_;
     gestor_.Destination = backup;
     bool restaurada = false;
-    {
-        // The new file goes to disk while the tool writes it.
-        VolcadoCreciente volcado(nuevo);
-        try {
-            restaurada = gestor_.RestoreNuevo(true);
-        } catch (...) {
-            // The checksum thread reads the backup: it ends before the error goes on.
-            if (suma.valid())
-                suma.wait();
-            throw;
-        }
+    try {
+        restaurada = gestor_.RestoreNuevo(true);
+    } catch (...) {
+        // The checksum thread reads the backup: it ends before the error goes on.
+        if (suma.valid())
+            suma.wait();
+        throw;
     }
     if (suma.valid() && suma.get() != EstadoSuma::Correcta)
         throw ErrorCopia("La copia de seguridad " + backup +

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -210,43 +209,6 @@ std::string Sha256Creciente::Resultado() {
     if (e_->error)
         std::rethrow_exception(e_->error);
     return e_->hex;
-}
-
-struct VolcadoCreciente::Estado {
-    fs::path fichero;
-    std::mutex mutex;
-    std::condition_variable aviso;
-    bool fin = false;
-    std::thread hilo;
-};
-
-VolcadoCreciente::VolcadoCreciente(fs::path fichero) : e_(std::make_unique<Estado>()) {
-    e_->fichero = std::move(fichero);
-    e_->hilo = std::thread([e = e_.get()] {
-        int fd = -1;
-        std::unique_lock lock(e->mutex);
-        while (!e->fin) {
-            if (fd < 0)
-                fd = ::open(e->fichero.c_str(), O_RDONLY | O_CLOEXEC);
-            // Only starts the writing of what is in memory; never waits
-            // for it, and a failure is left to the final flush to report.
-            if (fd >= 0)
-                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-            e->aviso.wait_for(lock, std::chrono::milliseconds(100), [e] { return e->fin; });
-        }
-        if (fd >= 0)
-            ::close(fd);
-    });
-}
-
-VolcadoCreciente::~VolcadoCreciente() {
-    {
-        std::lock_guard lock(e_->mutex);
-        e_->fin = true;
-    }
-    e_->aviso.notify_all();
-    if (e_->hilo.joinable())
-        e_->hilo.join();
 }
 
 fs::path FicheroSuma(const fs::path& backup) {

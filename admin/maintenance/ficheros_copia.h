@@ -38,22 +38,6 @@ class Sha256Creciente {
     std::unique_ptr<Estado> e_;
 };
 
-// Starts, every tenth of a second, the writing to disk of a file that
-// another process is writing, so that little is left to write when it is
-// flushed at the end (the flush, not this, says whether it is on disk).
-// Ends when it goes.
-class VolcadoCreciente {
-  public:
-    explicit VolcadoCreciente(std::filesystem::path fichero);
-    ~VolcadoCreciente();
-    VolcadoCreciente(const VolcadoCreciente&) = delete;
-    VolcadoCreciente& operator=(const VolcadoCreciente&) = delete;
-
-  private:
-    struct Estado;
-    std::unique_ptr<Estado> e_;
-};
-
 // The sidecar holding a backup's checksum, in the format of sha256sum
 // ("HEX  NAME"), so that `sha256sum -c` checks it too: backup + ".sha256".
 std::filesystem::path FicheroSuma(const std::filesystem::path& backup);
