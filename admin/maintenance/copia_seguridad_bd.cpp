@@ -9,6 +9,7 @@
 #include "admin/maintenance/ib_manager.h"
 #include "components/avance_proceso.h"
 #include "platform/db/database.h"
+#include "platform/db/error.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "platform/system/equipo.h"
@@ -252,9 +253,15 @@ CopiaSeguridadBD::Restauracion CopiaSeguridadBD::Restaurar(const std::string& ub
     if (!restaurada)
         ErrorHerramienta(kErrorRestauracion);
     avance.paso();
-    // The new file opens, and holds every row the backup holds (as the
-    // tool counted them while restoring).
-    AbreComoBase(aparcado_, credenciales.ParametrosConexion());
+    // While the checks below run, the new file goes to disk (it is there
+    // before it takes the database's name) and proves that it opens. Both
+    // end before this function does, and before the file may be removed.
+    auto enDisco = std::async(std::launch::async, [nuevo] { Sincronizar(nuevo); });
+    auto abre = std::async(std::launch::async, [this, params = credenciales.ParametrosConexion()] {
+        AbreComoBase(aparcado_, params);
+    });
+    // It holds every row the backup holds (as the tool counted them while
+    // restoring).
     const std::optional<ConteoFilas> esperadas = LeerFilas(backup);
     ConteoFilas comparar;
     if (esperadas)
@@ -281,13 +288,22 @@ CopiaSeguridadBD::Restauracion CopiaSeguridadBD::Restaurar(const std::string& ub
         // Nobody may attach while the files change names.
         if (opciones.otrosConectados && opciones.otrosConectados())
             return Restauracion::Ocupada;
-        gestor_.Filename = ubicacion;
-        if (!gestor_.ShutDownTotal())
-            ErrorHerramienta(std::string(kErrorRestauracion) +
+    }
+    abre.get();  // throws db::Error when the new file does not open
+    if (cerrar) {
+        // Asked from this process (no tool to start): refused, with the
+        // database as it was, when someone attaches meanwhile and stays.
+        try {
+            db::Database::shutDownFull(ubicacion, credenciales.ParametrosConexion(), 1);
+        } catch (const db::Error& e) {
+            throw ErrorCopia(std::string(kErrorRestauracion) +
                              "\r\n\r\nNo se pudo cerrar la base de datos a los usuarios: sigue "
-                             "como estaba.");
+                             "como estaba.\r\n\r\n" +
+                             e.what());
+        }
     }
     try {
+        enDisco.get();
         if (existe)
             CopiaSegura(ubicacion);
         // One rename puts the new database in place of the old one, which

@@ -121,28 +121,45 @@ int main(int argc, char** argv) {
     const int rondas = 2;
     for (int r = 0; r < rondas; ++r) {
         // Baseline: bare gbak, backup then restore of the backup.
+        // Each timed part starts with nothing waiting to be written: what
+        // the part before left in memory would otherwise be written inside
+        // the next part's time by the first flush on the file system. Both
+        // restores make a new file: the bare one's previous result goes
+        // untimed, as the window's safety copy does.
+        fs::remove(rest);
+        ::sync();
         auto t = Reloj::now();
-        if (gbak({"-b", "-g", "-z", "-v", "-l", bd, gbkBase}) != 0 ||
-            gbak({"-r", "-v", "-rep", "-p", "8192", gbkBase, rest}) != 0) {
+        if (gbak({"-b", "-g", "-z", "-v", "-l", bd, gbkBase}) != 0) {
+            std::cerr << "bare gbak failed\n";
+            return 1;
+        }
+        const double b = segundos(t);
+        if (gbak({"-r", "-v", "-rep", "-p", "8192", gbkBase, rest}) != 0) {
             std::cerr << "bare gbak failed\n";
             return 1;
         }
         base += segundos(t);
+        std::printf("round %d: bare gbak -b %.2f s, -r %.2f s\n", r + 1, b, segundos(t) - b);
 
         // The same through the backup window's work: backup, then the
         // restore that replaces the database with it.
+        ::sync();
         t = Reloj::now();
         copia.BaseDeDatos = bd;
         copia.GuardarEn = gbkMan;
+        const auto tc = Reloj::now();
         if (!copia.BotonCrearCopiaClick()) {
             std::cerr << "backup failed\n";
             return 1;
         }
+        const auto tr = Reloj::now();
         if (!copia.BotonRestaurarCopiaClick()) {
             std::cerr << "restore failed\n";
             return 1;
         }
         man += segundos(t);
+        std::printf("round %d: backup %.2f s, restore %.2f s\n", r + 1,
+                    std::chrono::duration<double>(tr - tc).count(), segundos(tr));
         fs::remove(copia.CopiaSegura);  // the safety copy of this round
     }
     std::printf("bare gbak backup+restore:   %.2f s per round\n", base / rondas);

@@ -127,6 +127,35 @@ void Database::create(const std::string& location, const std::vector<std::string
     });
 }
 
+void Database::shutDownFull(const std::string& location, const std::vector<std::string>& params,
+                            int waitSeconds) {
+    Status st;
+    XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+    buildDpb(dpb.b, st, params, 1);
+    guarded([&] {
+        // The attachment that asks for the shutdown waits for the others
+        // and holds the database alone when it is granted.
+        dpb.b->insertInt(&st, isc_dpb_shutdown, isc_dpb_shut_full | isc_dpb_shut_attachment);
+        dpb.b->insertInt(&st, isc_dpb_shutdown_delay, waitSeconds);
+        Firebird::IProvider* prov = master()->getDispatcher();
+        Firebird::IAttachment* att = nullptr;
+        try {
+            att = prov->attachDatabase(&st, location.c_str(), dpb.b->getBufferLength(&st),
+                                       dpb.b->getBuffer(&st));
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+        try {
+            att->detach(&st);
+        } catch (...) {
+            att->release();
+            throw;
+        }
+    });
+}
+
 void Database::close() {
     // Users remove themselves while they are told; work on a copy.
     auto users = users_;

@@ -60,6 +60,13 @@ class Database {
     // ISO8859_1 and the given dialect, and leaves it closed.
     static void create(const std::string& location, const std::vector<std::string>& params,
                        unsigned dialect = 1, unsigned pageSize = 8192);
+    // Shuts the database at location down fully (nobody attaches until it
+    // is brought online again) once every other attachment has gone,
+    // waiting for them at most waitSeconds. Throws Error, with the
+    // database as it was, when someone stays attached. The work of
+    // `gfix -shut full -attach N`, without starting a tool.
+    static void shutDownFull(const std::string& location, const std::vector<std::string>& params,
+                             int waitSeconds);
     // Drops the open database (removes its file) and closes the connection.
     void drop();
 

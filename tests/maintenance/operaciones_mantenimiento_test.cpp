@@ -104,6 +104,53 @@ TEST(CopiaSeguridadBD, BackupThenRestoreRefusedWhileBusyOrCancelledThenDoneKeepi
     EXPECT_THROW(copia.Restaurar(bd, gbk + ".no", credenciales, avance, opciones), ErrorCopia);
 }
 
+// The check before the swap can miss a user who attaches just after it:
+// the shutdown, asked from this process, still refuses while he stays.
+TEST(CopiaSeguridadBD, AnAttachmentTheCheckMissedStopsTheSwapAndLeavesTheDatabaseInUse) {
+    test::TempDir dir;
+    const std::string bd = (dir.path() / "EMP01_2024.FDB").string();
+    const std::string gbk = (dir.path() / "EMP01_2024.gbk").string();
+    test::crearBaseConFilas(bd, kEmbebido, 50);
+    const auto original = test::huella(bd, kEmbebido);
+    InteraccionGuion ui;
+    TIbManager gestor(ui);
+    CopiaSeguridadBD copia(gestor, {});
+    const Credenciales credenciales;
+    AvanceContado avance;
+    copia.Crear(bd, gbk, credenciales, avance);
+
+    db::Database otro(bd, kEmbebido);
+    otro.open();
+    CopiaSeguridadBD::OpcionesRestauracion opciones;
+    opciones.otrosConectados = [] { return false; };
+    const ino_t antes = inodo(bd);
+    try {
+        copia.Restaurar(bd, gbk, credenciales, avance, opciones);
+        ADD_FAILURE() << "restored while another attachment stayed";
+    } catch (const ErrorCopia& e) {
+        EXPECT_NE(std::string(e.what()).find("No se pudo cerrar la base de datos"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(inodo(bd), antes);
+    EXPECT_FALSE(fs::exists(NombreAparcado(bd)));
+    {
+        // The user goes on working: the database was not left shut down.
+        db::Transaction tr(otro);
+        db::executeSql(otro, tr, "INSERT INTO T (ID, TXT) VALUES (1000001, 'otro')");
+        tr.commit();
+    }
+    otro.close();
+    EXPECT_EQ(test::huella(bd, kEmbebido).filas, original.filas + 1);
+
+    // Alone, the restore goes through; the replaced file stays shut down.
+    ASSERT_EQ(copia.Restaurar(bd, gbk, credenciales, avance, opciones),
+              CopiaSeguridadBD::Restauracion::Hecha);
+    EXPECT_EQ(test::huella(bd, kEmbebido), original);
+    db::Database segura(copia.UltimaCopiaSegura(), kEmbebido);
+    EXPECT_THROW(segura.open(), db::Error);
+}
+
 TEST(UsuariosConectados, AnotherAttachmentIsListedAndTheProgramsOwnIsLeftOut) {
     test::TempDir dir;
     const std::string bd = (dir.path() / "C.FDB").string();
