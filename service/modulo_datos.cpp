@@ -173,7 +173,8 @@ struct ModuloDatos::Diseno {
 
 struct ModuloDatos::Sentencia {
     std::unique_ptr<db::Statement> st;
-    std::string cabecera;  // the "columns" array of the reply
+    std::string cabecera;             // the "columns" array of the reply
+    std::size_t ultimaRespuesta = 0;  // size of the last reply, reserved for the next
 };
 
 ModuloDatos::ModuloDatos(std::string clase, const std::vector<DefinicionProveedor>& proveedores)
@@ -326,7 +327,7 @@ std::vector<std::string> ModuloDatos::clavePrimaria(const std::string& tabla) {
 }
 
 const ModuloDatos::Diseno& ModuloDatos::diseno(const DefinicionProveedor& def) {
-    auto it = disenos_.find(def.nombre);
+    auto it = disenos_.find(&def);
     if (it != disenos_.end())
         return *it->second;
     const db::RowLayout& salida = sentencia(def, def.sql, false).outputs();
@@ -349,7 +350,7 @@ const ModuloDatos::Diseno& ModuloDatos::diseno(const DefinicionProveedor& def) {
         d->columnas.push_back(std::move(c));
     }
     auto& ref = *d;
-    disenos_.emplace(def.nombre, std::move(d));
+    disenos_.emplace(&def, std::move(d));
     return ref;
 }
 
@@ -406,6 +407,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             cache = std::move(c.texto());
         }
         EscritorJson w;
+        w.texto().reserve(std::min<std::size_t>(e.ultimaRespuesta + 64, 64u << 10));
         w.crudo("{\"id\":").crudo(p.id).crudo(",\"ok\":true,\"columns\":").crudo(cache);
         w.crudo(",\"rows\":[");
         const bool latin1 = st->database().convertsLatin1();
@@ -429,6 +431,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             }
         }
         w.crudo("]}");
+        e.ultimaRespuesta = w.size();
         return std::move(w.texto());
     } catch (const db::Error& e) {
         if (st && st->cursorOpen()) {

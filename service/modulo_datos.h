@@ -80,8 +80,8 @@ class ModuloDatos {
     std::unique_ptr<db::Transaction> escrituraWait_;
     std::map<std::string, std::unique_ptr<Sentencia>> sentencias_;        // provider + "\n" + sql
     std::unordered_map<const DefinicionProveedor*, Sentencia*> propias_;  // in sentencias_
-    std::map<std::string, std::unique_ptr<Diseno>> disenos_;              // by provider
-    std::map<std::string, std::set<std::string>> almacenadas_;            // by table
+    std::map<const DefinicionProveedor*, std::unique_ptr<Diseno>> disenos_;
+    std::map<std::string, std::set<std::string>> almacenadas_;  // by table
 };
 
 // The common-data providers of a session.

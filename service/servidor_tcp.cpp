@@ -450,6 +450,7 @@ class DSServer::Bucle {
     // it arms it again or ends it.
     void atender(Conexion& c, std::vector<char>& buffer) {
         std::unique_lock g(c.lock);
+        bool respondida = false;  // a reply went out whole in this turn
         for (;;) {
             if (c.cerrando) {
                 g.unlock();
@@ -465,6 +466,7 @@ class DSServer::Bucle {
                     armar(c, EPOLLOUT);  // the client takes its reply slowly
                     return;
                 }
+                respondida = true;
             }
             if (c.cerrarTrasEnviar) {
                 if (c.errorFinal.empty())
@@ -476,6 +478,13 @@ class DSServer::Bucle {
             if (!c.pendientes.empty()) {
                 servir(c, g);
                 continue;
+            }
+            // A client that waits for each reply has sent nothing more yet:
+            // arm at once instead of a read that would find nothing (input
+            // already there makes the connection ready again at once).
+            if (respondida) {
+                armar(c, EPOLLIN);
+                return;
             }
             // Only read when nothing is queued or waiting to go out: a
             // client's pipelining cannot pile up memory here.

@@ -107,6 +107,18 @@ double cpuMs(pid_t pid) {
     return static_cast<double>(ut + st) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The local Firebird server process (its CPU is part of every request), or -1.
+pid_t pidServidor() {
+    std::error_code ec;
+    for (const auto& d : fs::directory_iterator("/proc", ec)) {
+        std::ifstream in(d.path() / "comm");
+        std::string nombre;
+        if (std::getline(in, nombre) && nombre == "firebird")
+            return static_cast<pid_t>(std::atol(d.path().filename().c_str()));
+    }
+    return -1;
+}
+
 double percentil(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -269,10 +281,12 @@ long abrirSesiones(const Entorno& e, std::uint16_t puerto, std::size_t n,
 
 bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     long erroresDirectos = 0;
-    const double cpuAntes = cpuMs(::getpid());
+    const double total = static_cast<double>(sesiones) * peticiones;
+    const pid_t servidor = pidServidor();
+    const double cpuAntes = cpuMs(::getpid()), servidorAntes = cpuMs(servidor);
     const double base = directo(e, sesiones, peticiones, erroresDirectos);
-    const double usDirecto =
-        (cpuMs(::getpid()) - cpuAntes) * 1000.0 / (static_cast<double>(sesiones) * peticiones);
+    const double usDirecto = (cpuMs(::getpid()) - cpuAntes) * 1000.0 / total;
+    const double usServidorDirecto = (cpuMs(servidor) - servidorAntes) * 1000.0 / total;
     Demonio d({"--max-sessions", std::to_string(sesiones + 50)});
     const long rssInicial = rssKb(d.pid);
     std::vector<std::unique_ptr<service::Cliente>> clientes;
@@ -280,8 +294,9 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long rssAbiertas = rssKb(d.pid);
     const double cpuDemonio = cpuMs(d.pid), cpuCliente = cpuMs(::getpid());
+    const double cpuServidor = cpuMs(servidor);
     const Carga c = cargar(clientes, clientes.size(), peticiones);
-    const double total = static_cast<double>(sesiones) * peticiones;
+    const double usServidor = (cpuMs(servidor) - cpuServidor) * 1000.0 / total;
     const double usDemonio = (cpuMs(d.pid) - cpuDemonio) * 1000.0 / total;
     const double usCliente = (cpuMs(::getpid()) - cpuCliente) * 1000.0 / total;
     errores += c.errores;
@@ -291,6 +306,11 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
         "[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us; "
         "direct fbclient client %.1f us\n",
         usDemonio, usCliente, usDirecto);
+    if (servidor > 0)
+        std::printf(
+            "[lecturas] CPU per request of the Firebird server (pid %d, shared with anything else "
+            "using it): %.1f us under the service, %.1f us under the direct client\n",
+            static_cast<int>(servidor), usServidor, usServidorDirecto);
     std::printf("[lecturas] service: %.1f us per request, p50 %.2f ms, p99 %.2f ms, errors %ld\n",
                 c.porPeticionUs, percentil(c.latencias, 0.50), percentil(c.latencias, 0.99),
                 errores);
