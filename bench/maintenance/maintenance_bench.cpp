@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         // the next part's time by the first flush on the file system. Both
         // restores make a new file: the bare one's previous result goes
         // untimed, as the window's safety copy does.
-        fs::remove(rest);
+        // (the bare restore replaces its previous result: -rep)
         ::sync();
         auto t = Reloj::now();
         if (gbak({"-b", "-g", "-z", "-v", "-l", bd, gbkBase}) != 0) {
