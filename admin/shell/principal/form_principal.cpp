@@ -502,10 +502,9 @@ void TFormPrincipal::ImportacionVisualContaClick() {
             ui_.Aviso("Importación Visual Conta", "Seleccione antes el ejercicio de destino.");
             return;
         }
-        TFormImportacionVisualConta f(datos_.CredencialesSesion(),
-                                      datos_.tEjercicios.fieldByName("RUTA").asString(),
-                                      datos_.tEjercicios.fieldByName("EJERCICIO").asString(), ui_,
-                                      this);
+        TFormImportacionVisualConta f(
+            datos_.CredencialesSesion(), datos_.tEjercicios.fieldByName("RUTA").asString(),
+            datos_.tEjercicios.fieldByName("EJERCICIO").asString(), ui_, this);
         f.exec();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);
