@@ -174,71 +174,15 @@ struct ImportacionContaPlus::Origen {
     std::string S(int c) const { return texto(*subcuentas, colSubCta[c]); }
 };
 
-// The statements of a run, prepared once.
-struct ImportacionContaPlus::Sentencias {
-    std::vector<std::unique_ptr<db::Statement>> todas;
-    db::Statement* puntoGuardado = nullptr;
-    db::Statement* volverAlPunto = nullptr;
-};
-
 ImportacionContaPlus::ImportacionContaPlus(ConexionContabilidad& conexion, Interaccion& ui,
                                            AvanceProceso& avance)
     : conexion_(conexion), ui_(ui), avance_(avance) {}
 
 ImportacionContaPlus::~ImportacionContaPlus() = default;
 
-db::Statement& ImportacionContaPlus::Sentencia(const std::string& sql) {
-    if (!s_)
-        s_ = std::make_unique<Sentencias>();
-    for (auto& s : s_->todas)
-        if (s->sql() == sql)
-            return *s;
-    s_->todas.push_back(
-        std::make_unique<db::Statement>(conexion_.BD(), conexion_.Transaccion(), sql));
-    s_->todas.back()->prepare();
-    return *s_->todas.back();
-}
-
 void ImportacionContaPlus::Ejecutar(const std::string& sql) {
     Sentencia(sql).execute();
 }
-
-void ImportacionContaPlus::Confirmar() {
-    if (conexion_.Transaccion().active())
-        conexion_.Transaccion().commit();
-    pendientes_ = 0;
-}
-
-bool ImportacionContaPlus::Parar() {
-    if (!detenido_ && avance_.cancelado())
-        detenido_ = true;
-    return detenido_;
-}
-
-template <class F>
-void ImportacionContaPlus::Registro(F&& escribir, bool confirmarLote) {
-    if (Politica.ConfirmarCadaRegistro) {
-        escribir();
-        conexion_.Transaccion().commitRetaining();
-        return;
-    }
-    if (!s_ || !s_->puntoGuardado) {
-        db::Statement& punto = Sentencia("SAVEPOINT IMPORTACION_REG");
-        s_->volverAlPunto = &Sentencia("ROLLBACK TO SAVEPOINT IMPORTACION_REG");
-        s_->puntoGuardado = &punto;
-    }
-    s_->puntoGuardado->execute();
-    try {
-        escribir();
-    } catch (...) {
-        s_->volverAlPunto->execute();
-        Confirmar();
-        throw;
-    }
-    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote) && confirmarLote)
-        Confirmar();
-}
-
 void ImportacionContaPlus::AbrirOrigen(const OpcionesContaPlus& opciones) {
     auto o = std::make_unique<Origen>();
     if (opciones.FicheroDiario.empty() && opciones.FicheroSubCuentas.empty())
@@ -281,7 +225,7 @@ void ImportacionContaPlus::AbrirOrigen(const OpcionesContaPlus& opciones) {
 
 ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opciones) {
     resultado_ = {};
-    detenido_ = false;
+    lotes_.Reiniciar();
     if (opciones.IdTipoDiario <= 0) {
         ui_.Aviso("Aviso",
                   "\t\nDebe de seleccionar el Diario en donde se introducirán los Asientos "
@@ -328,7 +272,7 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
         return resultado_;
     }
     avance_.terminar();
-    if (detenido_) {
+    if (lotes_.Detenido()) {
         resultado_.Detenido = true;
         ui_.mensaje(
             "Proceso detenido por el usuario: se ha guardado lo importado hasta ese momento.");
@@ -408,13 +352,13 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
         // whole entries only.
         const bool asientoNuevo =
             linea_ == 0 || std::llround(origen_->DN(ASIEN)) != asientoAnterior_;
-        if (asientoNuevo && pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+        if (asientoNuevo && lotes_.LoteLleno())
             Confirmar();
         Registro([&] { InsertarApunte(); }, false);
         avance_.paso();
     }
     // The last entry is reconciled too: nothing follows it to do it.
-    if (!detenido_ && linea_ != 0 && asientoConIva_)
+    if (!lotes_.Detenido() && linea_ != 0 && asientoConIva_)
         Registro([&] { ControlLibroIva(asientoAnterior_); });
     Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");

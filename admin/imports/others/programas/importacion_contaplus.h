@@ -8,6 +8,7 @@
 #include <string>
 
 #include "admin/imports/importador_datos.h"
+#include "admin/imports/others/programas/lotes_importacion.h"
 #include "admin/imports/redondeo.h"
 
 namespace ledra {
@@ -92,17 +93,19 @@ class ImportacionContaPlus {
     void InsertarApunteLibroIva(std::int64_t idDiario, const std::string& tipo);
     void ControlLibroIva(std::int64_t asiento);
     void SaldosDeAsiento(int numero, const char* columnaDebe, const char* columnaHaber);
-    db::Statement& Sentencia(const std::string& sql);
-    void Ejecutar(const std::string& sql);
-    // Runs escribir under a savepoint; commits every batch.
+    db::Statement& Sentencia(const std::string& sql) { return lotes_.Sentencia(sql); }
     template <class F>
-    void Registro(F&& escribir, bool confirmarLote = true);
-    void Confirmar();
-    bool Parar();
+    void Registro(F&& escribir, bool confirmarLote = true) {
+        lotes_.Registro(std::forward<F>(escribir), confirmarLote);
+    }
+    void Confirmar() { lotes_.Confirmar(); }
+    bool Parar() { return lotes_.Parar(); }
+    void Ejecutar(const std::string& sql);
 
     ConexionContabilidad& conexion_;
     Interaccion& ui_;
     AvanceProceso& avance_;
+    LotesImportacion lotes_{conexion_, avance_, Politica};
     std::unique_ptr<Origen> origen_;
     int idTipoDiario_ = 0;
     std::int64_t asientoAnterior_ = 0;
@@ -111,11 +114,7 @@ class ImportacionContaPlus {
     bool asientoConIva_ = false;
     std::string codIvaSopor_;
     std::string codIvaReper_;
-    int pendientes_ = 0;
-    bool detenido_ = false;
     ResultadoContaPlus resultado_;
-    struct Sentencias;
-    std::unique_ptr<Sentencias> s_;
 };
 
 // Helpers of the database-file imports, public for the tests.

@@ -199,53 +199,11 @@ std::vector<std::pair<std::string, std::string>> ImportacionEurowin::Empresas(
     return r;
 }
 
-db::Statement& ImportacionEurowin::Sentencia(const std::string& sql) {
-    for (auto& s : sentencias_)
-        if (s->sql() == sql)
-            return *s;
-    sentencias_.push_back(
-        std::make_unique<db::Statement>(conexion_.BD(), conexion_.Transaccion(), sql));
-    sentencias_.back()->prepare();
-    return *sentencias_.back();
-}
-
-void ImportacionEurowin::Confirmar() {
-    if (conexion_.Transaccion().active())
-        conexion_.Transaccion().commit();
-    pendientes_ = 0;
-}
-
-bool ImportacionEurowin::Parar() {
-    if (!detenido_ && avance_.cancelado())
-        detenido_ = true;
-    return detenido_;
-}
-
-template <class F>
-void ImportacionEurowin::Registro(F&& escribir, bool confirmarLote) {
-    if (Politica.ConfirmarCadaRegistro) {
-        escribir();
-        conexion_.Transaccion().commitRetaining();
-        return;
-    }
-    Sentencia("SAVEPOINT IMPORTACION_REG").execute();
-    try {
-        escribir();
-    } catch (...) {
-        Sentencia("ROLLBACK TO SAVEPOINT IMPORTACION_REG").execute();
-        Confirmar();
-        throw;
-    }
-    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote) && confirmarLote)
-        Confirmar();
-}
-
 ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
                                               const OpcionesEurowin& opciones) {
     r_ = {};
     o_ = opciones;
-    detenido_ = false;
-    pendientes_ = 0;
+    lotes_.Reiniciar();
     asientoRegularizacion_ = 0;
     if (o_.IdTipoDiario <= 0 || o_.CodigoEmpresa.empty()) {
         ui_.Aviso("\t\nAviso",
@@ -311,7 +269,7 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
             if (!Parar())
                 Saldos("3", "CIERREDEBE_CTA", "CIERREHABER_CTA", false);
         }
-        if (detenido_) {
+        if (lotes_.Detenido()) {
             Confirmar();
             avance_.terminar();
             r_.Detenido = true;
@@ -451,7 +409,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         if (!hayAnterior || col(f, "NUMERO") != anterior) {
             // Batches end between entries: a process killed midway leaves
             // whole entries only.
-            if (pendientes_ >= std::max(1, Politica.RegistrosPorLote))
+            if (lotes_.LoteLleno())
                 Confirmar();
             hayAnterior = true;
             anterior = col(f, "NUMERO");

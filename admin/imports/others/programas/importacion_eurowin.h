@@ -9,6 +9,7 @@
 
 #include "admin/imports/importador_datos.h"
 #include "admin/imports/others/programas/importacion_contaplus.h"
+#include "admin/imports/others/programas/lotes_importacion.h"
 
 namespace ledra {
 
@@ -122,24 +123,24 @@ class ImportacionEurowin {
     };
     void LibroIvaDeFila(const FilaEurowin& f, const std::string& tipo, EstadoLibroIva& e);
     void Saldos(const std::string& tipo, const char* debe, const char* haber, bool todas);
-    db::Statement& Sentencia(const std::string& sql);
+    db::Statement& Sentencia(const std::string& sql) { return lotes_.Sentencia(sql); }
+    template <class F>
+    void Registro(F&& escribir, bool confirmarLote = true) {
+        lotes_.Registro(std::forward<F>(escribir), confirmarLote);
+    }
+    void Confirmar() { lotes_.Confirmar(); }
+    bool Parar() { return lotes_.Parar(); }
     // Runs escribir under a savepoint; commits every batch unless the
     // caller ends its batches itself (confirmarLote false).
-    template <class F>
-    void Registro(F&& escribir, bool confirmarLote = true);
-    void Confirmar();
-    bool Parar();
 
     ConexionContabilidad& conexion_;
     Interaccion& ui_;
     AvanceProceso& avance_;
+    LotesImportacion lotes_{conexion_, avance_, Politica};
     std::unique_ptr<Datos> d_;
-    std::vector<std::unique_ptr<db::Statement>> sentencias_;
     OpcionesEurowin o_;
     ResultadoEurowin r_;
     std::int64_t asientoRegularizacion_ = 0;
-    int pendientes_ = 0;
-    bool detenido_ = false;
 };
 
 }  // namespace ledra

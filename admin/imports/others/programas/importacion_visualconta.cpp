@@ -133,47 +133,6 @@ std::string ImportacionVisualConta::CodigoAuxiliar(const std::string& cuenta,
     return prefijo + resto;
 }
 
-db::Statement& ImportacionVisualConta::Sentencia(const std::string& sql) {
-    for (auto& s : sentencias_)
-        if (s->sql() == sql)
-            return *s;
-    sentencias_.push_back(
-        std::make_unique<db::Statement>(conexion_.BD(), conexion_.Transaccion(), sql));
-    sentencias_.back()->prepare();
-    return *sentencias_.back();
-}
-
-void ImportacionVisualConta::Confirmar() {
-    if (conexion_.Transaccion().active())
-        conexion_.Transaccion().commit();
-    pendientes_ = 0;
-}
-
-bool ImportacionVisualConta::Parar() {
-    if (!detenido_ && avance_.cancelado())
-        detenido_ = true;
-    return detenido_;
-}
-
-template <class F>
-void ImportacionVisualConta::Registro(F&& escribir) {
-    if (Politica.ConfirmarCadaRegistro) {
-        escribir();
-        conexion_.Transaccion().commitRetaining();
-        return;
-    }
-    Sentencia("SAVEPOINT IMPORTACION_REG").execute();
-    try {
-        escribir();
-    } catch (...) {
-        Sentencia("ROLLBACK TO SAVEPOINT IMPORTACION_REG").execute();
-        Confirmar();
-        throw;
-    }
-    if (++pendientes_ >= std::max(1, Politica.RegistrosPorLote))
-        Confirmar();
-}
-
 ResultadoVisualConta ImportacionVisualConta::Fallo(const std::string& mensaje) {
     r_.Error = mensaje;
     avance_.terminar();
@@ -197,8 +156,7 @@ ResultadoVisualConta ImportacionVisualConta::Ejecutar(readers::FuenteOdbc& fuent
                                                       const OpcionesVisualConta& opciones) {
     r_ = {};
     o_ = opciones;
-    detenido_ = false;
-    pendientes_ = 0;
+    lotes_.Reiniciar();
     std::vector<FilaEurowin> cuentas, saldos;
     try {
         cuentas = fuente.Leer("Cuentas", kCuentas);
@@ -236,7 +194,7 @@ ResultadoVisualConta ImportacionVisualConta::Ejecutar(readers::FuenteOdbc& fuent
     }
     avance_.texto("¡¡ PROCESO TERMINADO !!");
     avance_.terminar();
-    if (detenido_) {
+    if (lotes_.Detenido()) {
         r_.Detenido = true;
         ui_.mensaje(
             "Proceso detenido por el usuario: se ha guardado lo importado hasta ese momento.");
@@ -421,8 +379,7 @@ std::vector<CuentaZevudo> ImportacionVisualConta::LeerFicheroZevudo(
 ResultadoVisualConta ImportacionVisualConta::TraspasoVizorivi(
     const std::filesystem::path& fichero) {
     r_ = {};
-    detenido_ = false;
-    pendientes_ = 0;
+    lotes_.Reiniciar();
     std::vector<CuentaZevudo> cuentas;
     try {
         cuentas = LeerFicheroZevudo(fichero);
@@ -448,7 +405,7 @@ ResultadoVisualConta ImportacionVisualConta::TraspasoVizorivi(
         return Fallo(e.what());
     }
     avance_.terminar();
-    if (detenido_) {
+    if (lotes_.Detenido()) {
         r_.Detenido = true;
         ui_.mensaje(
             "Proceso detenido por el usuario: se ha guardado lo importado hasta ese momento.");

@@ -8,6 +8,7 @@
 
 #include "admin/imports/importador_datos.h"
 #include "admin/imports/others/programas/importacion_eurowin.h"
+#include "admin/imports/others/programas/lotes_importacion.h"
 
 namespace ledra {
 
@@ -84,21 +85,21 @@ class ImportacionVisualConta {
     bool CargarCuentasMayor(const FilaEurowin& f);
     void CargarCuentasAuxiliares(const FilaEurowin& f, const std::vector<FilaEurowin>& saldos);
     void InsertarZevudo(const CuentaZevudo& c);
-    db::Statement& Sentencia(const std::string& sql);
+    db::Statement& Sentencia(const std::string& sql) { return lotes_.Sentencia(sql); }
     template <class F>
-    void Registro(F&& escribir);
-    void Confirmar();
-    bool Parar();
+    void Registro(F&& escribir, bool confirmarLote = true) {
+        lotes_.Registro(std::forward<F>(escribir), confirmarLote);
+    }
+    void Confirmar() { lotes_.Confirmar(); }
+    bool Parar() { return lotes_.Parar(); }
     ResultadoVisualConta Fallo(const std::string& mensaje);
 
     ConexionContabilidad& conexion_;
     Interaccion& ui_;
     AvanceProceso& avance_;
-    std::vector<std::unique_ptr<db::Statement>> sentencias_;
+    LotesImportacion lotes_{conexion_, avance_, Politica};
     OpcionesVisualConta o_;
     ResultadoVisualConta r_;
-    int pendientes_ = 0;
-    bool detenido_ = false;
 };
 
 }  // namespace ledra
