@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "components/avance_proceso.h"
 #include "entregadas.h"
 #include "fuente_contaplus.h"
+#include "hijo_prueba.h"
 #include "platform/db/statement.h"
 #include "test_env.h"
 
@@ -432,23 +432,10 @@ TEST_F(ContaPlus, AKilledImportLeavesWholeEntriesOnly) {
     cuentas[1].titulo = "VENTAS";
     EscribirSubCta(subcta_, cuentas);
     EscribirDiario(diario_, AsientosDeTres());
-    const std::string filtro = "--gtest_filter=ContaPlus.HijoQueMuere";
-    const std::string e1 = "LEDRA_CONTAPLUS_MATAR_BD=" + bd_;
-    const std::string e2 = "LEDRA_CONTAPLUS_MATAR_DIARIO=" + diario_.string();
-    const std::string e3 = "LEDRA_CONTAPLUS_MATAR_SUBCTA=" + subcta_.string();
-    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
-                               const_cast<char*>(filtro.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    for (const std::string* e : {&e1, &e2, &e3})
-        envp.push_back(const_cast<char*>(e->c_str()));
-    envp.push_back(nullptr);
-    pid_t hijo = 0;
-    ASSERT_EQ(::posix_spawn(&hijo, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()),
-              0);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    const int estado = EjecutarHijoDeLaPrueba(
+        "ContaPlus.HijoQueMuere",
+        {"LEDRA_CONTAPLUS_MATAR_BD=" + bd_, "LEDRA_CONTAPLUS_MATAR_DIARIO=" + diario_.string(),
+         "LEDRA_CONTAPLUS_MATAR_SUBCTA=" + subcta_.string()});
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
 
     // Entries 1 to 4 were committed whole; nothing of entry 5.

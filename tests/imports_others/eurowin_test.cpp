@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "components/avance_proceso.h"
 #include "entregadas.h"
 #include "fuente_eurowin.h"
+#include "hijo_prueba.h"
 #include "platform/db/statement.h"
 #include "test_env.h"
 
@@ -268,22 +268,9 @@ TEST_F(Eurowin, AKilledImportLeavesWholeEntriesOnly) {
         {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
         {"HABER", 'N', 14, 2}, {"FACTURA", 'C', 10}, {"ASI", 'C', 12}};
     TablaEurowin(src_, "asientos", asientos, AsientosDeTres());
-    const std::string filtro = "--gtest_filter=Eurowin.HijoQueMuere";
-    const std::string e1 = "LEDRA_EUROWIN_MATAR_BD=" + bd_;
-    const std::string e2 = "LEDRA_EUROWIN_MATAR_ORIGEN=" + src_.string();
-    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
-                               const_cast<char*>(filtro.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    envp.push_back(const_cast<char*>(e1.c_str()));
-    envp.push_back(const_cast<char*>(e2.c_str()));
-    envp.push_back(nullptr);
-    pid_t hijo = 0;
-    ASSERT_EQ(::posix_spawn(&hijo, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()),
-              0);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    const int estado = EjecutarHijoDeLaPrueba(
+        "Eurowin.HijoQueMuere",
+        {"LEDRA_EUROWIN_MATAR_BD=" + bd_, "LEDRA_EUROWIN_MATAR_ORIGEN=" + src_.string()});
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
 
     // The accounts and entries 1 to 4 were committed; nothing of entry 5.

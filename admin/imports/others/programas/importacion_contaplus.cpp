@@ -181,7 +181,7 @@ ImportacionContaPlus::ImportacionContaPlus(ConexionContabilidad& conexion, Inter
 ImportacionContaPlus::~ImportacionContaPlus() = default;
 
 void ImportacionContaPlus::Ejecutar(const std::string& sql) {
-    Sentencia(sql).execute();
+    lotes_.Sentencia(sql).execute();
 }
 void ImportacionContaPlus::AbrirOrigen(const OpcionesContaPlus& opciones) {
     auto o = std::make_unique<Origen>();
@@ -245,9 +245,9 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
     try {
         EliminarPredefinidos();
         CargarSubCuentas();
-        if (!Parar())
+        if (!lotes_.Parar())
             IniciarProcesoDiario();
-        if (!Parar()) {
+        if (!lotes_.Parar()) {
             if (opciones.AsientoApertura)
                 InsertarAsientoApertura(*opciones.AsientoApertura);
             if (opciones.AsientoCierre)
@@ -256,14 +256,14 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
                 AjustarAsientRegularizacion(*opciones.AsientoRegularizacion);
             AjustarCuentasIva();
             RecalcularSaldos();
-            Confirmar();
+            lotes_.Confirmar();
             Ejecutar("EXECUTE PROCEDURE PRACTUALIZARCONTADORESEMPRESA");
-            Confirmar();
+            lotes_.Confirmar();
         }
     } catch (const std::exception& e) {
         // What was committed stays; the row in hand was undone.
         try {
-            Confirmar();
+            lotes_.Confirmar();
         } catch (...) {
         }
         avance_.terminar();
@@ -300,11 +300,11 @@ void ImportacionContaPlus::CargarSubCuentas() {
         return;
     DbfTable& t = *origen_->subcuentas;
     avance_.iniciar("PREPARANDO FICHERO DE SUBCTAS", static_cast<int>(t.recordCount()));
-    db::Statement& cuenta = Sentencia(kInsertarCuenta);
-    db::Statement& datos = Sentencia(kInsertarDatos);
+    db::Statement& cuenta = lotes_.Sentencia(kInsertarCuenta);
+    db::Statement& datos = lotes_.Sentencia(kInsertarDatos);
     t.rewind();
     bool primera = true;
-    while (!Parar() && t.next()) {
+    while (!lotes_.Parar() && t.next()) {
         const std::string cod = origen_->S(COD);
         const std::string titulo = origen_->S(TITULO);
         if (primera) {
@@ -314,7 +314,7 @@ void ImportacionContaPlus::CargarSubCuentas() {
                          std::to_string(caracteres(cod)));
         }
         avance_.texto("Cuenta:  " + cod + " - " + titulo);
-        Registro([&] {
+        lotes_.Registro([&] {
             cuenta.setParam("CODIGO_CTA", db::Value(cod));
             cuenta.setParam("NOMBRE_CTA", db::Value(titulo));
             cuenta.execute();
@@ -334,7 +334,7 @@ void ImportacionContaPlus::CargarSubCuentas() {
         ++resultado_.Cuentas;
         avance_.paso();
     }
-    Confirmar();
+    lotes_.Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
 }
 
@@ -346,21 +346,21 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
     linea_ = 0;
     avance_.iniciar("PREPARANDO FICHERO DE DIARIO", static_cast<int>(t.recordCount()));
     t.rewind();
-    while (!Parar() && t.next()) {
+    while (!lotes_.Parar() && t.next()) {
         avance_.texto("Asiento:  " + origen_->D(ASIEN));
         // Batches end between entries: a process killed midway leaves
         // whole entries only.
         const bool asientoNuevo =
             linea_ == 0 || std::llround(origen_->DN(ASIEN)) != asientoAnterior_;
         if (asientoNuevo && lotes_.LoteLleno())
-            Confirmar();
-        Registro([&] { InsertarApunte(); }, false);
+            lotes_.Confirmar();
+        lotes_.Registro([&] { InsertarApunte(); }, false);
         avance_.paso();
     }
     // The last entry is reconciled too: nothing follows it to do it.
     if (!lotes_.Detenido() && linea_ != 0 && asientoConIva_)
-        Registro([&] { ControlLibroIva(asientoAnterior_); });
-    Confirmar();
+        lotes_.Registro([&] { ControlLibroIva(asientoAnterior_); });
+    lotes_.Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
 }
 
@@ -387,7 +387,7 @@ void ImportacionContaPlus::InsertarApunte() {
     const bool lineaIva = o.DN(BASEEURO) != 0.0;
     const std::string tipo = lineaIva ? TipoIvaContaPlus(subcta, contra) : std::string();
 
-    db::Statement& s = Sentencia(kInsertarDiario);
+    db::Statement& s = lotes_.Sentencia(kInsertarDiario);
     s.setParam("ID_TIPODIARIO_DIA", db::Value(idTipoDiario_));
     s.setParam("NUMASIENTOORIGINAL_DIA", entero(asiento));
     s.setParam("NUMASIENTOREORDENADO_DIA", entero(asiento));
@@ -423,14 +423,14 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
         (empiezaPor(contra, "400") || empiezaPor(contra, "410")))
         tipo = "S";
 
-    db::Statement& contador =
-        Sentencia("SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
+    db::Statement& contador = lotes_.Sentencia(
+        "SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
     contador.openCursor();
     contador.fetch();
     const std::int64_t numero = contador.value(0u).asInt();
     contador.closeCursor();
 
-    db::Statement& cuenta = Sentencia(
+    db::Statement& cuenta = lotes_.Sentencia(
         "SELECT IDCUENTASAUXILIARES_CTA, NOMBRE_CTA, RECARGOSN_CTA FROM CUENTASAUXILIARES "
         "WHERE CODIGO_CTA = :CODIGO");
     cuenta.setParam("CODIGO", db::Value(subcta));
@@ -453,7 +453,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
         cifras.erase(0, 1);
 
     const db::Value fechaFactura = fecha(o.diario->date(o.colDiario[FECHA]));
-    db::Statement& l = Sentencia(kInsertarLibroIva);
+    db::Statement& l = lotes_.Sentencia(kInsertarLibroIva);
     l.setParam("CONTADOR_LIVA", entero(numero));
     l.setParam("ID_CUENTAAUXILIAR_LIVA", entero(idCuenta));
     l.setParam("NOMBRECUENTA_LIVA", db::Value(nombre));
@@ -472,7 +472,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
     const double iva = o.DN(IVA);
     const double recequiv = o.DN(RECEQUIV);
     const double base = o.DN(BASEEURO);
-    db::Statement& buscar = Sentencia(
+    db::Statement& buscar = lotes_.Sentencia(
         "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = :ParPorcentaje) "
         "AND (SOPOR_REPER_IVA = :ParTipo)");
     buscar.setParam("ParPorcentaje", db::Value(Redondear2(iva)));
@@ -487,7 +487,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
         std::string& codigo = tipo == "S" ? codIvaSopor_ : codIvaReper_;
         const std::string anterior = codigo;
         codigo = std::to_string(anterior.empty() ? 1 : std::stoi(anterior) + 1);
-        db::Statement& nuevo = Sentencia(kInsertarTipoIva);
+        db::Statement& nuevo = lotes_.Sentencia(kInsertarTipoIva);
         nuevo.setParam("CODIGO_IVA", db::Value(codigo));
         nuevo.setParam("SOPOR_REPER_IVA", db::Value(tipo));
         nuevo.setParam("PORCENTAJEIVA_IVA", db::Value(iva));
@@ -504,7 +504,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
         idTipo = nuevo.output(0u).asInt();
     }
 
-    db::Statement& b = Sentencia(kInsertarBase);
+    db::Statement& b = lotes_.Sentencia(kInsertarBase);
     b.setParam("ID_LIBROIVA_BIVA", entero(idLibro));
     b.setParam("ID_TABLAIVA_BIVA", entero(idTipo));
     b.setParam("BASEIMPONIBLE_BIVA", db::Value(Redondear2(base)));
@@ -529,7 +529,7 @@ void ImportacionContaPlus::ControlLibroIva(std::int64_t asiento) {
         double total;
     };
     std::vector<LineaIva> lineas;
-    db::Statement& q = Sentencia(kLineasIvaAsiento);
+    db::Statement& q = lotes_.Sentencia(kLineasIvaAsiento);
     q.setParam("ParNumeroAsiento", entero(asiento));
     q.openCursor();
     while (q.fetch())
@@ -543,7 +543,7 @@ void ImportacionContaPlus::ControlLibroIva(std::int64_t asiento) {
     q.closeCursor();
     for (const auto& l : lineas) {
         const bool credito = l.lado == "H";
-        db::Statement& f = Sentencia(
+        db::Statement& f = lotes_.Sentencia(
             credito
                 ? "SELECT FIRST 1 D.IDDIARIO_DIA, D.LINEA_DIA, C.IDCUENTASAUXILIARES_CTA, "
                   "C.NOMBRE_CTA FROM DIARIO D JOIN CUENTASAUXILIARES C ON C.CODIGO_CTA = "
@@ -571,18 +571,18 @@ void ImportacionContaPlus::ControlLibroIva(std::int64_t asiento) {
         const db::Value nombre = f.value(3u);
         f.closeCursor();
 
-        db::Statement& u1 = Sentencia(
+        db::Statement& u1 = lotes_.Sentencia(
             "UPDATE DIARIO SET DOCUMENTOENLAZADO_DIA = '', CUENTACONTRAPARTIDA_DIA = '', "
             "LINEAIVA_DIA = :LINEA WHERE IDDIARIO_DIA = :ID");
         u1.setParam("LINEA", entero(lineaHallada));
         u1.setParam("ID", entero(l.id));
         u1.execute();
-        db::Statement& u2 = Sentencia(
+        db::Statement& u2 = lotes_.Sentencia(
             "UPDATE DIARIO SET DOCUMENTOENLAZADO_DIA = 'I', LINEAIVA_DIA = LINEA_DIA "
             "WHERE IDDIARIO_DIA = :ID");
         u2.setParam("ID", entero(idHallada));
         u2.execute();
-        db::Statement& u3 = Sentencia(
+        db::Statement& u3 = lotes_.Sentencia(
             "UPDATE LIBROIVA SET ID_CUENTAAUXILIAR_LIVA = :CUENTA, ID_DIARIO_LIVA = :DIARIO, "
             "NOMBRECUENTA_LIVA = :NOMBRE WHERE IDLIBROIVA_LIVA = :ID");
         u3.setParam("CUENTA", entero(idCuenta));
@@ -600,7 +600,7 @@ void ImportacionContaPlus::SaldosDeAsiento(int numero, const char* debe, const c
         double haber;
     };
     std::vector<Linea> lineas;
-    db::Statement& q = Sentencia(
+    db::Statement& q = lotes_.Sentencia(
         "SELECT CUENTA_DIA, IMPORTEDEBE_DIA, IMPORTEHABER_DIA FROM DIARIO "
         "WHERE NUMASIENTOREORDENADO_DIA = :N AND TIPOX_DIA = 0 ORDER BY LINEA_DIA");
     q.setParam("N", db::Value(numero));
@@ -611,23 +611,23 @@ void ImportacionContaPlus::SaldosDeAsiento(int numero, const char* debe, const c
                           q.value(2u).isNull() ? 0.0 : q.value(2u).asDouble()});
     q.closeCursor();
     db::Statement& u =
-        Sentencia(std::string("UPDATE CUENTASAUXILIARES SET ") + debe + " = " + debe + " + :D, " +
-                  haber + " = " + haber + " + :H WHERE CODIGO_CTA = :C");
+        lotes_.Sentencia(std::string("UPDATE CUENTASAUXILIARES SET ") + debe + " = " + debe +
+                         " + :D, " + haber + " = " + haber + " + :H WHERE CODIGO_CTA = :C");
     for (const auto& l : lineas) {
         if (l.debe == 0.0 && l.haber == 0.0)
             continue;
-        Registro([&] {
+        lotes_.Registro([&] {
             u.setParam("D", db::Value(Redondear2(l.debe)));
             u.setParam("H", db::Value(Redondear2(l.haber)));
             u.setParam("C", db::Value(l.cuenta));
             u.execute();
         });
     }
-    db::Statement& borrar =
-        Sentencia("DELETE FROM DIARIO WHERE NUMASIENTOREORDENADO_DIA = :N AND TIPOX_DIA = 0");
+    db::Statement& borrar = lotes_.Sentencia(
+        "DELETE FROM DIARIO WHERE NUMASIENTOREORDENADO_DIA = :N AND TIPOX_DIA = 0");
     borrar.setParam("N", db::Value(numero));
     borrar.execute();
-    Confirmar();
+    lotes_.Confirmar();
 }
 
 void ImportacionContaPlus::InsertarAsientoApertura(int numero) {
@@ -643,22 +643,22 @@ void ImportacionContaPlus::InsertarAsientoCierre(int numero) {
 }
 
 void ImportacionContaPlus::AjustarAsientRegularizacion(int numero) {
-    db::Statement& q =
-        Sentencia("SELECT FIRST 1 IDTIPODIARIO_TDIA FROM TIPODIARIO WHERE TIPODIARIO_TDIA = 9");
+    db::Statement& q = lotes_.Sentencia(
+        "SELECT FIRST 1 IDTIPODIARIO_TDIA FROM TIPODIARIO WHERE TIPODIARIO_TDIA = 9");
     q.openCursor();
     const std::int64_t id = q.fetch() ? q.value(0u).asInt() : 0;
     q.closeCursor();
     for (const auto& [condicion, tipo] :
          {std::pair{"(CUENTA_DIA STARTING WITH '6' OR CUENTA_DIA STARTING WITH '7')", 9},
           std::pair{"(CUENTA_DIA STARTING WITH '129')", 0}}) {
-        db::Statement& u = Sentencia(
+        db::Statement& u = lotes_.Sentencia(
             "UPDATE DIARIO SET ID_TIPODIARIO_DIA = :T, TIPOASIENTO_DIA = " + std::to_string(tipo) +
             " WHERE NUMASIENTOREORDENADO_DIA = :N AND TIPOX_DIA = 0 AND " + condicion);
         u.setParam("T", entero(id));
         u.setParam("N", db::Value(numero));
         u.execute();
     }
-    Confirmar();
+    lotes_.Confirmar();
 }
 
 void ImportacionContaPlus::AjustarCuentasIva() {
@@ -670,7 +670,7 @@ void ImportacionContaPlus::AjustarCuentasIva() {
         std::int64_t idLibro;
     };
     std::vector<Pendiente> pendientes;
-    db::Statement& q = Sentencia(
+    db::Statement& q = lotes_.Sentencia(
         "SELECT D.IDDIARIO_DIA, D.NUMASIENTOREORDENADO_DIA, D.CUENTACONTRAPARTIDA_DIA, "
         "D.SOPOR_REPER_DIA, L.IDLIBROIVA_LIVA FROM DIARIO D JOIN LIBROIVA L ON "
         "L.ID_DIARIO_LIVA = D.IDDIARIO_DIA WHERE D.TIPOX_DIA = 0 AND D.CUENTA_DIA STARTING WITH "
@@ -683,13 +683,13 @@ void ImportacionContaPlus::AjustarCuentasIva() {
     q.closeCursor();
 
     avance_.iniciar("AJUSTANDO APUNTES EN LIBRO DE I.V.A.", static_cast<int>(pendientes.size()));
-    db::Statement& buscar = Sentencia(
+    db::Statement& buscar = lotes_.Sentencia(
         "SELECT FIRST 1 D.IDDIARIO_DIA, D.LINEA_DIA, D.CUENTA_DIA, C.IDCUENTASAUXILIARES_CTA, "
         "C.NOMBRE_CTA FROM DIARIO D JOIN CUENTASAUXILIARES C ON C.CODIGO_CTA = D.CUENTA_DIA "
         "WHERE D.TIPOX_DIA = 0 AND D.NUMASIENTOREORDENADO_DIA = :N AND D.CUENTA_DIA = :C "
         "ORDER BY D.LINEA_DIA");
     for (const auto& p : pendientes) {
-        if (Parar())
+        if (lotes_.Parar())
             return;
         avance_.texto("Asiento:  " + std::to_string(p.asiento));
         buscar.setParam("N", entero(p.asiento));
@@ -706,8 +706,8 @@ void ImportacionContaPlus::AjustarCuentasIva() {
         const std::int64_t idCuenta = buscar.value(3u).asInt();
         const db::Value nombre = buscar.value(4u);
         buscar.closeCursor();
-        Registro([&] {
-            db::Statement& l = Sentencia(
+        lotes_.Registro([&] {
+            db::Statement& l = lotes_.Sentencia(
                 "UPDATE LIBROIVA SET CONTRAPARTIDA_LIVA = :CUENTA, ID_CUENTAAUXILIAR_LIVA = "
                 ":IDCUENTA, ID_DIARIO_LIVA = :DIARIO, NOMBRECUENTA_LIVA = :NOMBRE "
                 "WHERE IDLIBROIVA_LIVA = :ID");
@@ -717,13 +717,13 @@ void ImportacionContaPlus::AjustarCuentasIva() {
             l.setParam("NOMBRE", nombre);
             l.setParam("ID", entero(p.idLibro));
             l.execute();
-            db::Statement& v = Sentencia(
+            db::Statement& v = lotes_.Sentencia(
                 "UPDATE DIARIO SET LINEAIVA_DIA = :LINEA, DOCUMENTOENLAZADO_DIA = '', "
                 "SOPOR_REPER_DIA = '' WHERE IDDIARIO_DIA = :ID");
             v.setParam("LINEA", entero(lineaHallada));
             v.setParam("ID", entero(p.id));
             v.execute();
-            db::Statement& h = Sentencia(
+            db::Statement& h = lotes_.Sentencia(
                 "UPDATE DIARIO SET LINEAIVA_DIA = LINEA_DIA, SOPOR_REPER_DIA = :TIPO, "
                 "DOCUMENTOENLAZADO_DIA = 'I' WHERE IDDIARIO_DIA = :ID");
             h.setParam("TIPO", db::Value(p.tipo));
@@ -732,7 +732,7 @@ void ImportacionContaPlus::AjustarCuentasIva() {
         });
         avance_.paso();
     }
-    Confirmar();
+    lotes_.Confirmar();
 
     avance_.iniciar("AJUSTANDO DATOS AUXILIARES EN LIBRO DE I.V.A.", 0);
     const char* const columnas[] = {"NIF",
@@ -760,12 +760,12 @@ void ImportacionContaPlus::AjustarCuentasIva() {
         " WHERE EXISTS (SELECT 1 FROM CUENTASAUXILIARES C WHERE C.IDCUENTASAUXILIARES_CTA = "
         "L.ID_CUENTAAUXILIAR_LIVA)";
     Ejecutar(sql);
-    Confirmar();
+    lotes_.Confirmar();
 }
 
 void ImportacionContaPlus::RecalcularSaldos() {
     Ejecutar("EXECUTE PROCEDURE PRRECALCULARSALDOSCTAS");
-    Confirmar();
+    lotes_.Confirmar();
 }
 
 }  // namespace ledra

@@ -93,13 +93,6 @@ class ImportacionContaPlus {
     void InsertarApunteLibroIva(std::int64_t idDiario, const std::string& tipo);
     void ControlLibroIva(std::int64_t asiento);
     void SaldosDeAsiento(int numero, const char* columnaDebe, const char* columnaHaber);
-    db::Statement& Sentencia(const std::string& sql) { return lotes_.Sentencia(sql); }
-    template <class F>
-    void Registro(F&& escribir, bool confirmarLote = true) {
-        lotes_.Registro(std::forward<F>(escribir), confirmarLote);
-    }
-    void Confirmar() { lotes_.Confirmar(); }
-    bool Parar() { return lotes_.Parar(); }
     void Ejecutar(const std::string& sql);
 
     ConexionContabilidad& conexion_;

@@ -258,19 +258,19 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
             predefinidos.EliminarPredefinidos();
             CargarSubCuentas();
         }
-        if (o_.TraspasarDiario && !Parar()) {
+        if (o_.TraspasarDiario && !lotes_.Parar()) {
             IniciarProcesoDiario();
-            if (!Parar())
+            if (!lotes_.Parar())
                 InsertarApunteLibroIva(d_->ivareper, "R");
-            if (!Parar())
+            if (!lotes_.Parar())
                 InsertarApunteLibroIva(d_->ivasopor, "S");
-            if (!Parar())
+            if (!lotes_.Parar())
                 Saldos("1", "INICIALDEBE_CTA", "INICIALHABER_CTA", true);
-            if (!Parar())
+            if (!lotes_.Parar())
                 Saldos("3", "CIERREDEBE_CTA", "CIERREHABER_CTA", false);
         }
         if (lotes_.Detenido()) {
-            Confirmar();
+            lotes_.Confirmar();
             avance_.terminar();
             r_.Detenido = true;
             ui_.mensaje(
@@ -285,20 +285,20 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
             try {
                 db::executeSql(conexion_.BD(), conexion_.Transaccion(),
                                "EXECUTE PROCEDURE PRRECALCULARSALDOSCTAS");
-                Confirmar();
+                lotes_.Confirmar();
             } catch (const std::exception&) {
                 if (!o_.Version80)
                     throw;
                 conexion_.Transaccion().rollback();
             }
         }
-        Confirmar();
+        lotes_.Confirmar();
         db::executeSql(conexion_.BD(), conexion_.Transaccion(),
                        "EXECUTE PROCEDURE PRACTUALIZARCONTADORESEMPRESA");
-        Confirmar();
+        lotes_.Confirmar();
     } catch (const std::exception& e) {
         try {
-            Confirmar();
+            lotes_.Confirmar();
         } catch (...) {
         }
         r_.Error = e.what();
@@ -321,7 +321,7 @@ void ImportacionEurowin::CargarSubCuentas() {
         proveed.emplace(col(f, "CODIGO"), &f);
     bool primera = true;
     for (const auto& f : d_->cuentas) {
-        if (Parar())
+        if (lotes_.Parar())
             break;
         const std::string codigo = col(f, "CODIGO");
         if (primera) {
@@ -334,9 +334,9 @@ void ImportacionEurowin::CargarSubCuentas() {
         avance_.texto("Cuenta:  " + codigo + " - " + col(f, "NOMBRE"));
         ++r_.Cuentas;
         avance_.paso();
-        Registro([&] { CargarCuenta(f, codigo, clientes, proveed); });
+        lotes_.Registro([&] { CargarCuenta(f, codigo, clientes, proveed); });
     }
-    Confirmar();
+    lotes_.Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
 }
 
@@ -344,9 +344,9 @@ void ImportacionEurowin::CargarCuenta(const FilaEurowin& f, const std::string& c
                                       const std::map<std::string, const FilaEurowin*>& clientes,
                                       const std::map<std::string, const FilaEurowin*>& proveed) {
     db::Statement& existe =
-        Sentencia("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA = :C");
-    db::Statement& cuenta = Sentencia(kInsertarCuenta);
-    db::Statement& datos = Sentencia(kInsertarDatos);
+        lotes_.Sentencia("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA = :C");
+    db::Statement& cuenta = lotes_.Sentencia(kInsertarCuenta);
+    db::Statement& datos = lotes_.Sentencia(kInsertarDatos);
     existe.setParam("C", db::Value(codigo));
     existe.openCursor();
     existe.fetch();
@@ -378,12 +378,12 @@ void ImportacionEurowin::CargarCuenta(const FilaEurowin& f, const std::string& c
 
 void ImportacionEurowin::IniciarProcesoDiario() {
     avance_.iniciar("PREPARANDO FICHERO DE DIARIO", static_cast<int>(d_->asientos.size()));
-    db::Statement& existe = Sentencia(
+    db::Statement& existe = lotes_.Sentencia(
         "SELECT COUNT(*) AS EXISTE FROM DIARIO WHERE (TIPOX_DIA = 0) AND "
         "(NUMASIENTOREORDENADO_DIA = :PARASIENTO)");
-    db::Statement& maximo = Sentencia(
+    db::Statement& maximo = lotes_.Sentencia(
         "SELECT COALESCE(MAX(NUMASIENTOREORDENADO_DIA), 0) + 1 FROM DIARIO WHERE TIPOX_DIA = 0");
-    db::Statement& s = Sentencia(
+    db::Statement& s = lotes_.Sentencia(
         "INSERT INTO DIARIO (IDDIARIO_DIA, ID_TIPODIARIO_DIA, NUMASIENTOORIGINAL_DIA, "
         "NUMASIENTOREORDENADO_DIA, LINEA_DIA, FECHAASIENTO_DIA, CUENTA_DIA, CONCEPTONOMBRE_DIA, "
         "DOCUMENTO_DIA, IMPORTEDEBE_DIA, IMPORTEHABER_DIA, DEBEHABER_DIA, PUNTEO_DIA, TIPOX_DIA, "
@@ -398,7 +398,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         const std::string tipo = col(f, "TIPO");
         if (tipo != "0" && tipo != "2")
             continue;
-        if (Parar())
+        if (lotes_.Parar())
             break;
         avance_.texto("Asiento:  " + col(f, "NUMERO"));
         avance_.paso();
@@ -410,7 +410,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
             // Batches end between entries: a process killed midway leaves
             // whole entries only.
             if (lotes_.LoteLleno())
-                Confirmar();
+                lotes_.Confirmar();
             hayAnterior = true;
             anterior = col(f, "NUMERO");
             linea = 1;
@@ -445,12 +445,12 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         s.setParam("ASI", db::Value(primeros(col(f, "ASI"), 9)));
         s.setParam("U", db::Value(IDSYSDBA));
         s.setParam("ALTA", db::Value(db::DateTime::now()));
-        Registro([&] { s.execute(); }, false);
+        lotes_.Registro([&] { s.execute(); }, false);
         if (tipo == "2")
             asientoRegularizacion_ = numAsiento;
         ++r_.Apuntes;
     }
-    Confirmar();
+    lotes_.Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");
 }
 
@@ -459,14 +459,14 @@ void ImportacionEurowin::InsertarApunteLibroIva(const std::vector<FilaEurowin>& 
     avance_.iniciar("TRASPASANDO LIBROIVA", static_cast<int>(filas.size()));
     EstadoLibroIva estado;
     for (const auto& f : filas) {
-        if (Parar())
+        if (lotes_.Parar())
             break;
         avance_.texto("Factura Nº..:  " + col(f, "NUMFRA"));
         avance_.paso();
-        Registro([&] { LibroIvaDeFila(f, tipo, estado); });
+        lotes_.Registro([&] { LibroIvaDeFila(f, tipo, estado); });
         (tipo == "R" ? r_.FacturasRepercutido : r_.FacturasSoportado)++;
     }
-    Confirmar();
+    lotes_.Confirmar();
 }
 
 void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string& tipo,
@@ -475,7 +475,7 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
     int& numBase = e.numBase;
     std::string& cuentaIva = e.cuentaIva;
     std::string& contrapartida = e.contrapartida;
-    db::Statement& linea = Sentencia(kLineaDeFactura);
+    db::Statement& linea = lotes_.Sentencia(kLineaDeFactura);
     linea.setParam("PARCUENTA", db::Value(col(f, "CUENTA")));
     linea.setParam("PARDOCUMENTO", db::Value(col(f, "NUMFRA")));
     linea.setParam("PARASI", db::Value(primeros(col(f, "ASI"), 9)));
@@ -494,13 +494,13 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
         o_.Version80 ? (verdadero(col(f, "COMUNITARI")))
                      : col(f, "COMUNITARI") != "Falso" && verdadero(col(f, "COMUNITARI"));
     if (idLibro == 0) {
-        db::Statement& c = Sentencia(
+        db::Statement& c = lotes_.Sentencia(
             "SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
         c.openCursor();
         c.fetch();
         const std::int64_t contador = c.value(0u).asInt();
         c.closeCursor();
-        db::Statement& l = Sentencia(
+        db::Statement& l = lotes_.Sentencia(
             "INSERT INTO LIBROIVA (IDLIBROIVA_LIVA, CONTADOR_LIVA, ID_CUENTAAUXILIAR_LIVA, "
             "NOMBRECUENTA_LIVA, RECARGOSN_LIVA, NIF_LIVA, NOMBRE_LIVA, "
             "DOMICILIO_VIAPUBLICA_LIVA, TELEFONO1_LIVA, CODIGOPOSTAL_LIVA, POBLACION_LIVA, "
@@ -529,7 +529,7 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
     }
 
     const double porcentaje = Redondear2(numero(col(f, "PORCEN_IVA")));
-    db::Statement& buscar = Sentencia(
+    db::Statement& buscar = lotes_.Sentencia(
         comunitaria ? "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = "
                       ":ParPorcentaje) AND (SOPOR_REPER_IVA = :ParTipo) AND (CLASEIVA_IVA = 5)"
                     : "SELECT IDTABLAIVA_IVA FROM TABLAIVA WHERE (PORCENTAJEIVA_IVA = "
@@ -547,7 +547,7 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
         // type has to be created (later rows of existing types reuse them).
         if (idDiario != 0) {
             auto primeraCuenta = [&](const char* condicion) {
-                db::Statement& q = Sentencia(
+                db::Statement& q = lotes_.Sentencia(
                     std::string("SELECT FIRST 1 CUENTA_DIA FROM DIARIO WHERE "
                                 "(NUMASIENTOREORDENADO_DIA = :ParNumAsiento) AND TIPOX_DIA = 0 "
                                 "AND ") +
@@ -563,7 +563,7 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
             contrapartida =
                 primeraCuenta("(CUENTA_DIA STARTING WITH '7' OR CUENTA_DIA STARTING WITH '6')");
         }
-        db::Statement& nuevo = Sentencia(
+        db::Statement& nuevo = lotes_.Sentencia(
             "INSERT INTO TABLAIVA (IDTABLAIVA_IVA, CODIGO_IVA, NOMBRE_IVA, SOPOR_REPER_IVA, "
             "PORCENTAJEIVA_IVA, PORCENTAJERECARGO_IVA, CUENTAIVA_IVA, CLASEIVA_IVA, "
             "OPERACIONIVA_IVA, DEDUCIBLESN_IVA, RECARGOSN_IVA, FECHAALTA_IVA) VALUES "
@@ -581,7 +581,7 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
         idTipo = nuevo.output(0u).asInt();
     }
 
-    db::Statement& b = Sentencia(
+    db::Statement& b = lotes_.Sentencia(
         "INSERT INTO BASESLIBROIVA (IDBASESLIBROIVA_BIVA, LINEA_BIVA, ID_LIBROIVA_BIVA, "
         "ID_TABLAIVA_BIVA, BASEIMPONIBLE_BIVA, PORCENTAJEIVA_BIVA, PORCENTAJERECARGO_BIVA, "
         "IMPORTEIVA_BIVA, IMPORTERECARGO_BIVA, CLASEIVA_BIVA, RECARGOSN_BIVA, "
@@ -606,13 +606,13 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
     b.execute();
 
     if (idDiario != 0) {
-        db::Statement& u = Sentencia(
+        db::Statement& u = lotes_.Sentencia(
             "UPDATE DIARIO SET DOCUMENTOENLAZADO_DIA = 'I', CUENTACONTRAPARTIDA_DIA = :X "
             "WHERE IDDIARIO_DIA = :ID");
         u.setParam("X", db::Value(contrapartida));
         u.setParam("ID", entero(idDiario));
         u.execute();
-        db::Statement& v = Sentencia(
+        db::Statement& v = lotes_.Sentencia(
             "UPDATE DIARIO SET LINEAIVA_DIA = :LINEAIVA_DIA WHERE (NUMASIENTOREORDENADO_DIA = "
             ":NUMASIENTOREORDENADO) AND TIPOX_DIA = 0");
         v.setParam("LINEAIVA_DIA", entero(lineaDia));
@@ -627,11 +627,11 @@ void ImportacionEurowin::Saldos(const std::string& tipo, const char* debe, const
                    todas ? "UPDATE CUENTASAUXILIARES SET INICIALDEBE_CTA = 0, INICIALHABER_CTA = "
                            "0, SALDONMENOS1DEBE_CTA = 0, SALDONMENOS1HABER_CTA = 0"
                          : "UPDATE CUENTASAUXILIARES SET CIERREDEBE_CTA = 0, CIERREHABER_CTA = 0");
-    db::Statement& u =
-        Sentencia(std::string("UPDATE CUENTASAUXILIARES SET ") + debe + " = " + debe + " + :D, " +
-                  haber + " = " + haber + " + :H WHERE (CODIGO_CTA = :CODIGO_CTA)");
+    db::Statement& u = lotes_.Sentencia(std::string("UPDATE CUENTASAUXILIARES SET ") + debe +
+                                        " = " + debe + " + :D, " + haber + " = " + haber +
+                                        " + :H WHERE (CODIGO_CTA = :CODIGO_CTA)");
     for (const auto& f : d_->asientos) {
-        if (Parar())
+        if (lotes_.Parar())
             break;
         if (col(f, "TIPO") != tipo)
             continue;
@@ -642,9 +642,9 @@ void ImportacionEurowin::Saldos(const std::string& tipo, const char* debe, const
         u.setParam("D", db::Value(d));
         u.setParam("H", db::Value(h));
         u.setParam("CODIGO_CTA", db::Value(col(f, "CUENTA")));
-        Registro([&] { u.execute(); });
+        lotes_.Registro([&] { u.execute(); });
     }
-    Confirmar();
+    lotes_.Confirmar();
 }
 
 }  // namespace ledra

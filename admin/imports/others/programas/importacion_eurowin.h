@@ -123,13 +123,6 @@ class ImportacionEurowin {
     };
     void LibroIvaDeFila(const FilaEurowin& f, const std::string& tipo, EstadoLibroIva& e);
     void Saldos(const std::string& tipo, const char* debe, const char* haber, bool todas);
-    db::Statement& Sentencia(const std::string& sql) { return lotes_.Sentencia(sql); }
-    template <class F>
-    void Registro(F&& escribir, bool confirmarLote = true) {
-        lotes_.Registro(std::forward<F>(escribir), confirmarLote);
-    }
-    void Confirmar() { lotes_.Confirmar(); }
-    bool Parar() { return lotes_.Parar(); }
     // Runs escribir under a savepoint; commits every batch unless the
     // caller ends its batches itself (confirmarLote false).
 

@@ -172,22 +172,22 @@ ResultadoVisualConta ImportacionVisualConta::Ejecutar(readers::FuenteOdbc& fuent
     avance_.iniciar("PREPARANDO FICHERO DE DIARIO", static_cast<int>(cuentas.size()));
     try {
         for (const auto& f : cuentas) {
-            if (Parar())
+            if (lotes_.Parar())
                 break;
             avance_.texto("Cuenta:  " + col(f, "CUENTA") + " - " + col(f, "TITULO"));
             avance_.paso();
             if (verdadero(col(f, "AUXILIAR"))) {
                 CargarCuentasAuxiliares(f, saldos);
             } else if (!CargarCuentasMayor(f)) {
-                Confirmar();
+                lotes_.Confirmar();
                 avance_.terminar();
                 return r_;
             }
         }
-        Confirmar();
+        lotes_.Confirmar();
     } catch (const std::exception& e) {
         try {
-            Confirmar();
+            lotes_.Confirmar();
         } catch (...) {
         }
         return Fallo(e.what());
@@ -208,14 +208,14 @@ bool ImportacionVisualConta::CargarCuentasMayor(const FilaEurowin& f) {
     const std::string& codigo = col(f, "CUENTA");
     const std::string& nombre = col(f, "TITULO");
     try {
-        Registro([&] {
-            db::Statement& existe =
-                Sentencia("SELECT CODIGO_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY = :ParCodigo");
+        lotes_.Registro([&] {
+            db::Statement& existe = lotes_.Sentencia(
+                "SELECT CODIGO_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY = :ParCodigo");
             existe.setParam("ParCodigo", db::Value(codigo));
             existe.openCursor();
             const bool hay = existe.fetch();
             existe.closeCursor();
-            db::Statement& s = Sentencia(
+            db::Statement& s = lotes_.Sentencia(
                 hay ? "UPDATE CUENTASMAYOR SET CODIGO_MAY = :C, NOMBRE_MAY = :N WHERE CODIGO_MAY = "
                       ":C"
                     : "INSERT INTO CUENTASMAYOR (IDCUENTASMAYOR_MAY, CODIGO_MAY, NOMBRE_MAY) "
@@ -248,7 +248,7 @@ void ImportacionVisualConta::CargarCuentasAuxiliares(const FilaEurowin& f,
     std::string prefijo = cuenta.substr(0, 5);
     {
         db::Statement& mayor =
-            Sentencia("SELECT CODIGO_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY = :ParCodigo");
+            lotes_.Sentencia("SELECT CODIGO_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY = :ParCodigo");
         bool hallado = false;
         for (int i = 0; i < 5 && !prefijo.empty() && !hallado; ++i) {
             mayor.setParam("ParCodigo", db::Value(prefijo));
@@ -272,8 +272,8 @@ void ImportacionVisualConta::CargarCuentasAuxiliares(const FilaEurowin& f,
             haber = Redondear2(numero(col(s, "HABER_00")));
             break;
         }
-    Registro([&] {
-        db::Statement& buscar = Sentencia(
+    lotes_.Registro([&] {
+        db::Statement& buscar = lotes_.Sentencia(
             "SELECT C.IDCUENTASAUXILIARES_CTA, D.IDDATOSAUXILIARES_DAT FROM CUENTASAUXILIARES C "
             "LEFT JOIN DATOSAUXILIARES D ON D.ID_CUENTASAUXILIARES_DAT = "
             "C.IDCUENTASAUXILIARES_CTA WHERE C.CODIGO_CTA = :C");
@@ -285,7 +285,7 @@ void ImportacionVisualConta::CargarCuentasAuxiliares(const FilaEurowin& f,
             idDatos = buscar.value(1u).isNull() ? 0 : buscar.value(1u).asInt();
         }
         buscar.closeCursor();
-        db::Statement& s = Sentencia(id ? kActualizarCuenta : kInsertarCuenta);
+        db::Statement& s = lotes_.Sentencia(id ? kActualizarCuenta : kInsertarCuenta);
         s.setParam("C", db::Value(codigo));
         s.setParam("N", db::Value(primeros(col(f, "TITULO"), 50)));
         s.setParam("ID", db::Value(debe));
@@ -297,7 +297,7 @@ void ImportacionVisualConta::CargarCuentasAuxiliares(const FilaEurowin& f,
         s.execute();
         if (!id)
             id = s.output(0u).asInt();
-        db::Statement& d = Sentencia(
+        db::Statement& d = lotes_.Sentencia(
             idDatos
                 ? "UPDATE DATOSAUXILIARES SET NIF_DAT = :NIF, NOMBRE_DAT = :N, "
                   "DOMICILIO_VIAPUBLICA_DAT = :DOM, POBLACION_DAT = :POB, TELEFONO1_DAT = :TEL, "
@@ -389,17 +389,17 @@ ResultadoVisualConta ImportacionVisualConta::TraspasoVizorivi(
     avance_.iniciar("PREPARANDO FICHERO DE CUENTAS", static_cast<int>(cuentas.size()));
     try {
         for (const auto& c : cuentas) {
-            if (Parar())
+            if (lotes_.Parar())
                 break;
             avance_.texto("Cuenta:  " + c.Codigo + " - " + c.Nombre);
             avance_.paso();
-            Registro([&] { InsertarZevudo(c); });
+            lotes_.Registro([&] { InsertarZevudo(c); });
             ++r_.CuentasAuxiliares;
         }
-        Confirmar();
+        lotes_.Confirmar();
     } catch (const std::exception& e) {
         try {
-            Confirmar();
+            lotes_.Confirmar();
         } catch (...) {
         }
         return Fallo(e.what());
@@ -417,15 +417,15 @@ ResultadoVisualConta ImportacionVisualConta::TraspasoVizorivi(
 }
 
 void ImportacionVisualConta::InsertarZevudo(const CuentaZevudo& c) {
-    db::Statement& buscar =
-        Sentencia("SELECT IDCUENTASAUXILIARES_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA = :C");
+    db::Statement& buscar = lotes_.Sentencia(
+        "SELECT IDCUENTASAUXILIARES_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA = :C");
     buscar.setParam("C", db::Value(c.Codigo));
     buscar.openCursor();
     const std::int64_t id = buscar.fetch() ? buscar.value(0u).asInt() : 0;
     buscar.closeCursor();
     const double importe = Redondear2(std::fabs(c.Saldo));
     const bool acreedor = c.Saldo < 0;
-    db::Statement& s = Sentencia(id ? kActualizarCuenta : kInsertarCuenta);
+    db::Statement& s = lotes_.Sentencia(id ? kActualizarCuenta : kInsertarCuenta);
     s.setParam("C", db::Value(c.Codigo));
     s.setParam("N", db::Value(c.Nombre));
     s.setParam("ID", db::Value(acreedor ? 0.0 : importe));

@@ -85,13 +85,6 @@ class ImportacionVisualConta {
     bool CargarCuentasMayor(const FilaEurowin& f);
     void CargarCuentasAuxiliares(const FilaEurowin& f, const std::vector<FilaEurowin>& saldos);
     void InsertarZevudo(const CuentaZevudo& c);
-    db::Statement& Sentencia(const std::string& sql) { return lotes_.Sentencia(sql); }
-    template <class F>
-    void Registro(F&& escribir, bool confirmarLote = true) {
-        lotes_.Registro(std::forward<F>(escribir), confirmarLote);
-    }
-    void Confirmar() { lotes_.Confirmar(); }
-    bool Parar() { return lotes_.Parar(); }
     ResultadoVisualConta Fallo(const std::string& mensaje);
 
     ConexionContabilidad& conexion_;
