@@ -82,6 +82,8 @@ int Importar(Contexto& c) {
         return ImportarEurowin(c, false);
     if (p.front() == "eurowin80")
         return ImportarEurowin(c, true);
+    if (p.front() == "visualconta")
+        return ImportarVisualConta(c);
     if (p.front() == "hoja")
         return ImportarHoja(c);
     if (p.front() == "geyce")
@@ -97,13 +99,15 @@ void OrdenesImportacion(std::vector<Orden>& v) {
                  "ledra7: la carpeta de los ficheros exportados (XCTASMAY.TXT...); eurowin60: la "
                  "de gestion.dbc"});
     OpcionesImportacionOtras(o);
-    v.push_back({"import", "ledra7|contaplus|eurowin60|eurowin80|hoja|geyce",
-                 "importa en un ejercicio: ledra7, los ficheros exportados por Ledra7 (MS-DOS) "
-                 "que haya en la carpeta; contaplus, las tablas Diario y SubCta; eurowin60 y "
-                 "eurowin80, una empresa de EuroWin (su carpeta o su origen ODBC); hoja, un "
-                 "libro de Excel en el formato elegido; geyce, los ficheros de GEYCE AGP. Pide "
-                 "confirmación salvo con --yes; las filas rechazadas van a un fichero .log",
-                 o, Importar});
+    v.push_back(
+        {"import", "ledra7|contaplus|eurowin60|eurowin80|visualconta|hoja|geyce",
+         "importa en un ejercicio: ledra7, los ficheros exportados por Ledra7 (MS-DOS) "
+         "que haya en la carpeta; contaplus, las tablas Diario y SubCta; eurowin60 y "
+         "eurowin80, una empresa de EuroWin (su carpeta o su origen ODBC); visualconta, las "
+         "cuentas de Visual Conta (su origen de datos o su fichero de ancho fijo); hoja, un "
+         "libro de Excel en el formato elegido; geyce, los ficheros de GEYCE AGP. Pide "
+         "confirmación salvo con --yes; las filas rechazadas van a un fichero .log",
+         o, Importar});
 }
 
 }  // namespace ledra::cli

@@ -1,4 +1,4 @@
-// import contaplus / eurowin60 / eurowin80 / hoja / geyce: the choices of
+// import contaplus / eurowin60 / eurowin80 / visualconta / hoja / geyce: the choices of
 // each import window as options, one year as destination, and one result
 // line that says what was written and where the rejected rows went.
 #include <cstdlib>
@@ -13,10 +13,12 @@
 #include "admin/imports/others/hojas/importacion_subcuentas_excel.h"
 #include "admin/imports/others/programas/importacion_contaplus.h"
 #include "admin/imports/others/programas/importacion_eurowin.h"
+#include "admin/imports/others/programas/importacion_visualconta.h"
 #include "cli/clave.h"
 #include "cli/importaciones_otras.h"
 #include "platform/db/statement.h"
 #include "platform/db/value.h"
+#include "platform/readers/odbc/fuente_odbc.h"
 
 namespace fs = std::filesystem;
 
@@ -270,6 +272,45 @@ int ImportarEurowin(Contexto& c, bool version80) {
     return c.Estado();
 }
 
+int ImportarVisualConta(Contexto& c) {
+    // The accounts of the file data source, or those of the fixed-width
+    // account file (the window's hidden process) with --accounts-file.
+    const std::optional<fs::path> fichero = FicheroSiHay(c, "--accounts-file");
+    OpcionesVisualConta o;
+    o.Digitos = c.args().entero("--digits", 8, 0);
+    if (o.Digitos > 12)
+        throw ErrorUso("--digits admite de 0 a 12");
+    if (fichero && c.args().hay("--dsn-file"))
+        throw ErrorUso("--accounts-file y --dsn-file son dos importaciones distintas: una u otra");
+    const fs::path dsn =
+        c.args().hay("--dsn-file") ? Fichero(c, "--dsn-file") : RutaDsnVisualConta();
+    std::unique_ptr<readers::FuenteOdbc> fuente;
+    if (!fichero) {
+        try {
+            fuente = ImportacionVisualConta::AbrirOrigen(dsn);
+        } catch (const ErrorOrigenImportacion& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    auto d = AbrirDestino(c);
+    o.Ejercicio = std::atoll(d->e.ejercicio.c_str());
+    if (!Confirmado(
+            c, *d,
+            "las cuentas de Visual Conta de " + (fichero ? fichero->string() : dsn.string())))
+        return c.Estado();
+    ImportacionVisualConta imp(d->cx, c.ui(), c.avance());
+    const auto r = fichero ? imp.TraspasoVizorivi(*fichero) : imp.Ejecutar(*fuente, o);
+    std::string texto = std::to_string(r.CuentasMayor) + " cuentas de mayor, " +
+                        std::to_string(r.CuentasAuxiliares) + " cuentas auxiliares, " +
+                        std::to_string(r.Omitidas) + " omitidas sin cuenta de mayor";
+    if (r.Detenido)
+        texto += "; interrumpido: se ha guardado lo importado hasta ese momento";
+    else if (!r.Error.empty())
+        texto = r.Error + " (" + texto + " antes del error)";
+    c.Resultado(d->e, r.Terminado, texto);
+    return c.Estado();
+}
+
 int ImportarHoja(Contexto& c) {
     const std::string formato = c.args().valor("--layout", "diario");
     if (formato != "diario" && formato != "cuentas" && formato != "logic" && formato != "logoconta")
@@ -400,7 +441,11 @@ void OpcionesImportacionOtras(std::vector<Opcion>& o) {
         {"--journal-file", "FICHERO",
          "contaplus: la tabla Diario (.dbf); geyce: el fichero de diario"},
         {"--accounts-file", "FICHERO",
-         "contaplus: la tabla SubCta (.dbf); geyce: el fichero de cuentas"},
+         "contaplus: la tabla SubCta (.dbf); geyce: el fichero de cuentas; visualconta: el "
+         "fichero de cuentas de ancho fijo (en lugar del origen de datos)"},
+        {"--dsn-file", "FICHERO",
+         "visualconta: el origen de datos de fichero (por defecto VisualConta.dsn en la carpeta "
+         "de orígenes de fichero de unixODBC)"},
         {"--journal-type", "CÓDIGO",
          "el tipo de diario del ejercicio donde van los asientos (sin él se dicen los que hay)"},
         {"--opening", "NÚMERO", "el asiento de apertura del origen (sin él no se crea)"},
@@ -423,7 +468,9 @@ void OpcionesImportacionOtras(std::vector<Opcion>& o) {
         {"--file", "LIBRO", "hoja: el libro de Excel (.xlsx o .xls); logic: el del diario"},
         {"--invoices", "LIBRO", "hoja logic: el libro de facturas emitidas"},
         {"--accounts-only", "", "hoja diario: sólo las cuentas (Solo Cuentas)"},
-        {"--digits", "N", "geyce: los dígitos de las cuentas, de 1 a 12 (por defecto 8)"},
+        {"--digits", "N",
+         "geyce: los dígitos de las cuentas, de 1 a 12; visualconta: los de las cuentas "
+         "auxiliares, de 0 a 12 (por defecto 8)"},
     };
     o.insert(o.end(), mas.begin(), mas.end());
 }

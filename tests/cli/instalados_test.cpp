@@ -98,6 +98,7 @@ TEST(CompletadoBash, OffersTheSubcommandsTheirOptionsAndValues) {
         {"c ledra7-admin import eurowin80 --source-p",
          "--source-password-file --source-password-env"},
         {"c ledra7-admin import geyce --d", "--database --digits"},
+        {"c ledra7-admin import visualconta --d", "--database --dsn-file --digits"},
         {"c ledra7-admin cop", "copy-data"},
         {"c ledra7-admin copy-data --existing ''", "keep replace ask"},
         {"c ledra7-admin copy-data --kinds p", "portfolio-types payment-methods profit-and-loss"},

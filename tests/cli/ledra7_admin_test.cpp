@@ -724,7 +724,9 @@ TEST_F(Ledra7Admin, ImportsOfOtherProgramsAndSpreadsheetsWriteTheYearAndTellIt) 
          "--layout admite"},
         {{"import", "geyce", "--journal-type", tipo}, "falta --accounts-file"},
         {{"import", "eurowin60", "--from", dir.string(), "--source-company", "01"}, "gestion.dbc"},
-        {{"import", "visualconta"}, "origen desconocido"},
+        {{"import", "otro"}, "origen desconocido"},
+        {{"import", "visualconta", "--dsn-file", (dir / "no.dsn").string()}, "no es un fichero"},
+        {{"import", "visualconta", "--digits", "13"}, "--digits admite de 0 a 12"},
     };
     for (const auto& m : mal) {
         const Ejecucion r = Ejecutar(orden(m.args));
@@ -816,6 +818,24 @@ TEST_F(Ledra7Admin, ImportsOfOtherProgramsAndSpreadsheetsWriteTheYearAndTellIt) 
         << g.salida;
     EXPECT_EQ(valor("SELECT NOMBRE_CTA FROM CUENTASAUXILIARES WHERE CODIGO_CTA = '4300000001'"),
               "CLIENTE GEYCE");
+
+    // Visual Conta's fixed-width account file: code, name and opening
+    // balance of each line.
+    std::string linea(132, ' ');
+    linea.replace(1, 9, "430000777");
+    linea.replace(10, 14, "CLIENTE VISUAL");
+    linea.replace(132 - 6, 6, "125.50");
+    const fs::path zevudo = dir / "ZEVUDO.TXT";
+    std::ofstream(zevudo, std::ios::binary) << linea << "\r\n";
+    const Ejecucion v =
+        Ejecutar(orden({"import", "visualconta", "--accounts-file", zevudo.string()}));
+    ASSERT_EQ(v.estado, 0) << Todo(v);
+    ASSERT_EQ(Lineas(v.salida).size(), 1u) << v.salida;
+    EXPECT_NE(v.salida.find("1 cuentas auxiliares"), std::string::npos) << v.salida;
+    EXPECT_EQ(valor("SELECT NOMBRE_CTA || ' ' || CAST(INICIALDEBE_CTA * 100 AS INTEGER) FROM "
+                    "CUENTASAUXILIARES WHERE "
+                    "CODIGO_CTA = '430000777'"),
+              "CLIENTE VISUAL 12550");
 }
 
 // The EuroWin 8.0 password never comes from the command line: without a
