@@ -445,5 +445,30 @@ TEST_F(ContaPlus, AKilledImportLeavesWholeEntriesOnly) {
                   {"1", "3", "0"}, {"2", "3", "0"}, {"3", "3", "0"}, {"4", "3", "0"}}));
 }
 
+// A stop asked for in the middle of an entry takes effect after that
+// entry: every entry left in the journal is whole and balanced.
+TEST_F(ContaPlus, AStopInsideAnEntryFinishesThatEntry) {
+    std::vector<CuentaCP> cuentas(2);
+    cuentas[0].cod = "43000001";
+    cuentas[0].titulo = "CLIENTE";
+    cuentas[1].cod = "70000000";
+    cuentas[1].titulo = "VENTAS";
+    EscribirSubCta(subcta_, cuentas);
+    EscribirDiario(diario_, AsientosDeTres());
+    // The two accounts, then seven journal lines: the stop comes on the
+    // first line of entry 3.
+    AvanceQueSePara avance(2 + 7);
+    const auto r = Importar(Ambos(), &avance, 1000);
+    EXPECT_TRUE(r.Detenido);
+    const auto asientos = Filas(
+        "SELECT NUMASIENTOREORDENADO_DIA, COUNT(*), SUM(IMPORTEDEBE_DIA - IMPORTEHABER_DIA) FROM "
+        "DIARIO GROUP BY 1 ORDER BY 1");
+    ASSERT_FALSE(asientos.empty());
+    EXPECT_LT(asientos.size(), 10u);
+    for (const auto& a : asientos)
+        EXPECT_EQ(a, (std::vector<std::string>{a[0], "3", "0"}));
+    EXPECT_EQ(r.Apuntes, static_cast<std::int64_t>(3 * asientos.size()));
+}
+
 }  // namespace
 }  // namespace ledra::test

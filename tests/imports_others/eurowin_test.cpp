@@ -198,8 +198,9 @@ TEST_F(Eurowin, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"6"}}));
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA"), (Filas{{"0"}}));
 
-    // The user stops after the six accounts and two journal rows: those
-    // are kept, committed, and nothing after them is written.
+    // The user stops after the six accounts and two journal rows: the
+    // entry in hand is finished (its third row too), everything is
+    // committed, and nothing after it is written.
     base_.reset();
     fs::remove(bd_);
     fs::copy_file(BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", bd_);
@@ -213,7 +214,9 @@ TEST_F(Eurowin, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
               std::string::npos);
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"6"}}));
     EXPECT_EQ(Consulta("SELECT CUENTA_DIA FROM DIARIO ORDER BY LINEA_DIA"),
-              (Filas{{"43000001"}, {"70000000"}}));
+              (Filas{{"43000001"}, {"70000000"}, {"47700000"}}));
+    EXPECT_EQ(Consulta("SELECT SUM(IMPORTEDEBE_DIA - IMPORTEHABER_DIA) FROM DIARIO"),
+              (Filas{{"0"}}));
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA"), (Filas{{"0"}}));
     EXPECT_EQ(Consulta("SELECT SUM(INICIALDEBE_CTA) FROM CUENTASAUXILIARES"), (Filas{{"0"}}));
 }
@@ -278,6 +281,29 @@ TEST_F(Eurowin, AKilledImportLeavesWholeEntriesOnly) {
     EXPECT_EQ(Consulta("SELECT NUMASIENTOREORDENADO_DIA, COUNT(*), SUM(IMPORTEDEBE_DIA - "
                        "IMPORTEHABER_DIA) FROM DIARIO GROUP BY 1 ORDER BY 1"),
               (Filas{{"1", "3", "0"}, {"2", "3", "0"}, {"3", "3", "0"}, {"4", "3", "0"}}));
+}
+
+// A stop asked for in the middle of an entry takes effect after that
+// entry: every entry left in the journal is whole and balanced.
+TEST_F(Eurowin, AStopInsideAnEntryFinishesThatEntry) {
+    const std::vector<Campo> asientos = {
+        {"EMPRESA", 'C', 2},   {"NUMERO", 'N', 8},   {"LINEA", 'N', 4},       {"TIPO", 'C', 1},
+        {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
+        {"HABER", 'N', 14, 2}, {"FACTURA", 'C', 10}, {"ASI", 'C', 12}};
+    TablaEurowin(src_, "asientos", asientos, AsientosDeTres());
+    FuenteEurowinDbc fuente(src_);
+    // The six accounts, then seven journal lines: the stop comes on the
+    // first line of entry 3.
+    AvanceQueSePara avance(6 + 7);
+    const auto r = Importar(fuente, "01", &avance, 1000);
+    EXPECT_TRUE(r.Detenido);
+    const auto filas = Consulta(
+        "SELECT NUMASIENTOREORDENADO_DIA, COUNT(*), SUM(IMPORTEDEBE_DIA - IMPORTEHABER_DIA) FROM "
+        "DIARIO GROUP BY 1 ORDER BY 1");
+    ASSERT_FALSE(filas.empty());
+    EXPECT_LT(filas.size(), 10u);
+    for (const auto& a : filas)
+        EXPECT_EQ(a, (Filas::value_type{a[0], "3", "0"}));
 }
 
 }  // namespace

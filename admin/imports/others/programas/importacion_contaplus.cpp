@@ -346,19 +346,22 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
     linea_ = 0;
     avance_.iniciar("PREPARANDO FICHERO DE DIARIO", static_cast<int>(t.recordCount()));
     t.rewind();
-    while (!lotes_.Parar() && t.next()) {
-        avance_.texto("Asiento:  " + origen_->D(ASIEN));
-        // Batches end between entries: a process killed midway leaves
-        // whole entries only.
+    while (t.next()) {
+        // A stop takes effect and batches end between entries: a stop or a
+        // process killed midway leaves whole entries only.
         const bool asientoNuevo =
             linea_ == 0 || std::llround(origen_->DN(ASIEN)) != asientoAnterior_;
+        if (asientoNuevo && lotes_.Parar())
+            break;
+        avance_.texto("Asiento:  " + origen_->D(ASIEN));
         if (asientoNuevo && lotes_.LoteLleno())
             lotes_.Confirmar();
         lotes_.Registro([&] { InsertarApunte(); }, false);
         avance_.paso();
     }
-    // The last entry is reconciled too: nothing follows it to do it.
-    if (!lotes_.Detenido() && linea_ != 0 && asientoConIva_)
+    // The last entry is reconciled too (also the last whole one before a
+    // stop): nothing follows it to do it.
+    if (linea_ != 0 && asientoConIva_)
         lotes_.Registro([&] { ControlLibroIva(asientoAnterior_); });
     lotes_.Confirmar();
     avance_.texto("¡¡ PROCESO TERMINADO !!");

@@ -398,7 +398,8 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         const std::string tipo = col(f, "TIPO");
         if (tipo != "0" && tipo != "2")
             continue;
-        if (lotes_.Parar())
+        // A stop takes effect between entries, never inside one.
+        if ((!hayAnterior || col(f, "NUMERO") != anterior) && lotes_.Parar())
             break;
         avance_.texto("Asiento:  " + col(f, "NUMERO"));
         avance_.paso();
