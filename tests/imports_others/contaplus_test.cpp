@@ -68,6 +68,8 @@ class ContaPlus : public ::testing::Test {
         con.Cerrar();
         return r;
     }
+    // The two accounts and ten entries of three lines each.
+    void EscribirAsientosDeTres();
     OpcionesContaPlus Ambos() const {
         OpcionesContaPlus o;
         o.FicheroDiario = diario_;
@@ -407,6 +409,16 @@ std::vector<LineaCP> AsientosDeTres() {
     return lineas;
 }
 
+void ContaPlus::EscribirAsientosDeTres() {
+    std::vector<CuentaCP> cuentas(2);
+    cuentas[0].cod = "43000001";
+    cuentas[0].titulo = "CLIENTE";
+    cuentas[1].cod = "70000000";
+    cuentas[1].titulo = "VENTAS";
+    EscribirSubCta(subcta_, cuentas);
+    EscribirDiario(diario_, AsientosDeTres());
+}
+
 // The child of the test below: imports and is killed in the middle of an
 // entry. Skipped unless the parent started it.
 TEST_F(ContaPlus, HijoQueMuere) {
@@ -425,13 +437,7 @@ TEST_F(ContaPlus, HijoQueMuere) {
 }
 
 TEST_F(ContaPlus, AKilledImportLeavesWholeEntriesOnly) {
-    std::vector<CuentaCP> cuentas(2);
-    cuentas[0].cod = "43000001";
-    cuentas[0].titulo = "CLIENTE";
-    cuentas[1].cod = "70000000";
-    cuentas[1].titulo = "VENTAS";
-    EscribirSubCta(subcta_, cuentas);
-    EscribirDiario(diario_, AsientosDeTres());
+    EscribirAsientosDeTres();
     const int estado = EjecutarHijoDeLaPrueba(
         "ContaPlus.HijoQueMuere",
         {"LEDRA_CONTAPLUS_MATAR_BD=" + bd_, "LEDRA_CONTAPLUS_MATAR_DIARIO=" + diario_.string(),
@@ -448,13 +454,7 @@ TEST_F(ContaPlus, AKilledImportLeavesWholeEntriesOnly) {
 // A stop asked for in the middle of an entry takes effect after that
 // entry: every entry left in the journal is whole and balanced.
 TEST_F(ContaPlus, AStopInsideAnEntryFinishesThatEntry) {
-    std::vector<CuentaCP> cuentas(2);
-    cuentas[0].cod = "43000001";
-    cuentas[0].titulo = "CLIENTE";
-    cuentas[1].cod = "70000000";
-    cuentas[1].titulo = "VENTAS";
-    EscribirSubCta(subcta_, cuentas);
-    EscribirDiario(diario_, AsientosDeTres());
+    EscribirAsientosDeTres();
     // The two accounts, then seven journal lines: the stop comes on the
     // first line of entry 3.
     AvanceQueSePara avance(2 + 7);

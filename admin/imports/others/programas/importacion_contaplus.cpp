@@ -426,12 +426,7 @@ void ImportacionContaPlus::InsertarApunteLibroIva(std::int64_t idDiario,
         (empiezaPor(contra, "400") || empiezaPor(contra, "410")))
         tipo = "S";
 
-    db::Statement& contador = lotes_.Sentencia(
-        "SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
-    contador.openCursor();
-    contador.fetch();
-    const std::int64_t numero = contador.value(0u).asInt();
-    contador.closeCursor();
+    const std::int64_t numero = lotes_.SiguienteContadorLibroIva();
 
     db::Statement& cuenta = lotes_.Sentencia(
         "SELECT IDCUENTASAUXILIARES_CTA, NOMBRE_CTA, RECARGOSN_CTA FROM CUENTASAUXILIARES "

@@ -495,12 +495,7 @@ void ImportacionEurowin::LibroIvaDeFila(const FilaEurowin& f, const std::string&
         o_.Version80 ? (verdadero(col(f, "COMUNITARI")))
                      : col(f, "COMUNITARI") != "Falso" && verdadero(col(f, "COMUNITARI"));
     if (idLibro == 0) {
-        db::Statement& c = lotes_.Sentencia(
-            "SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
-        c.openCursor();
-        c.fetch();
-        const std::int64_t contador = c.value(0u).asInt();
-        c.closeCursor();
+        const std::int64_t contador = lotes_.SiguienteContadorLibroIva();
         db::Statement& l = lotes_.Sentencia(
             "INSERT INTO LIBROIVA (IDLIBROIVA_LIVA, CONTADOR_LIVA, ID_CUENTAAUXILIAR_LIVA, "
             "NOMBRECUENTA_LIVA, RECARGOSN_LIVA, NIF_LIVA, NOMBRE_LIVA, "

@@ -25,6 +25,16 @@ db::Statement& LotesImportacion::Sentencia(const std::string& sql) {
     return *sentencias_.back();
 }
 
+std::int64_t LotesImportacion::SiguienteContadorLibroIva() {
+    db::Statement& c =
+        Sentencia("SELECT COALESCE(MAX(CONTADOR_LIVA), 0) + 1 FROM LIBROIVA WHERE TIPOX_LIVA = 0");
+    c.openCursor();
+    c.fetch();
+    const std::int64_t n = c.value(0u).asInt();
+    c.closeCursor();
+    return n;
+}
+
 void LotesImportacion::Confirmar() {
     if (conexion_.Transaccion().active())
         conexion_.Transaccion().commit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class LotesImportacion {
 
     // The statement of this SQL text, prepared on first use.
     db::Statement& Sentencia(const std::string& sql);
+    // The next VAT-book number of the year's series 0.
+    std::int64_t SiguienteContadorLibroIva();
     // Runs escribir under the savepoint. With confirmarLote false a full
     // batch is left open: the importer commits it where a batch may end.
     template <class F>
