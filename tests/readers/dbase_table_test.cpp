@@ -111,6 +111,47 @@ TEST_F(DbfTableTest, ManyRecordsCrossTheReadAheadBuffer) {
 // The typed reads the importers use (text, number, date, logical) take
 // short cuts for plain values; on every kind of field content they must
 // give what the general value() gives, bit for bit, and the same errors.
+// Reads every live record of the table, each field through the typed reads
+// and through value(), and expects the same outcome (the same result, or
+// the same error). Returns the records read.
+int compararLecturas(DbfTable& tabla) {
+    // The outcome of a read as text: its result, or the error's message.
+    auto resultado = [](auto&& leer) -> std::string {
+        try {
+            return "ok:" + leer();
+        } catch (const DbfError& e) {
+            return std::string("error:") + e.what();
+        }
+    };
+    auto bits = [](double d) {
+        std::uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        return std::to_string(b);
+    };
+    int registro = 0;
+    while (tabla.next()) {
+        for (int c = 0; c < static_cast<int>(tabla.fields().size()); ++c) {
+            SCOPED_TRACE("record " + std::to_string(registro) + " field " + std::to_string(c));
+            EXPECT_EQ(resultado([&] { return std::string(tabla.text(c)); }),
+                      resultado([&] { return dbfText(tabla.value(c)); }));
+            EXPECT_EQ(resultado([&] { return bits(tabla.number(c)); }),
+                      resultado([&] { return bits(dbfNumber(tabla.value(c))); }));
+            EXPECT_EQ(resultado([&] { return std::to_string(tabla.logical(c)); }),
+                      resultado([&] { return std::to_string(dbfLogical(tabla.value(c))); }));
+            EXPECT_EQ(resultado([&] {
+                          const auto d = tabla.date(c);
+                          return d ? dbfText(*d) : std::string("-");
+                      }),
+                      resultado([&] {
+                          const DbfValue v = tabla.value(c);
+                          return std::holds_alternative<DbfDate>(v) ? dbfText(v) : std::string("-");
+                      }));
+        }
+        ++registro;
+    }
+    return registro;
+}
+
 TEST_F(DbfTableTest, TypedReadsGiveWhatValueGives) {
     const std::vector<std::string> numeros = {"",
                                               "   ",
@@ -159,43 +200,66 @@ TEST_F(DbfTableTest, TypedReadsGiveWhatValueGives) {
               fechas[i % fechas.size()], logicos[i % logicos.size()], n}});
     }
     DbfTable tabla(escribir("tipos.dbf", dbf_prueba::bytes(t)));
-
-    // The outcome of a read as text: its result, or the error's message.
-    auto resultado = [](auto&& leer) -> std::string {
-        try {
-            return "ok:" + leer();
-        } catch (const DbfError& e) {
-            return std::string("error:") + e.what();
-        }
-    };
-    auto bits = [](double d) {
-        std::uint64_t b;
-        std::memcpy(&b, &d, sizeof b);
-        return std::to_string(b);
-    };
-    int registro = 0;
-    while (tabla.next()) {
-        for (int c = 0; c < static_cast<int>(t.campos.size()); ++c) {
-            SCOPED_TRACE("record " + std::to_string(registro) + " field " + std::to_string(c));
-            EXPECT_EQ(resultado([&] { return std::string(tabla.text(c)); }),
-                      resultado([&] { return dbfText(tabla.value(c)); }));
-            EXPECT_EQ(resultado([&] { return bits(tabla.number(c)); }),
-                      resultado([&] { return bits(dbfNumber(tabla.value(c))); }));
-            EXPECT_EQ(resultado([&] { return std::to_string(tabla.logical(c)); }),
-                      resultado([&] { return std::to_string(dbfLogical(tabla.value(c))); }));
-            EXPECT_EQ(resultado([&] {
-                          const auto d = tabla.date(c);
-                          return d ? dbfText(*d) : std::string("-");
-                      }),
-                      resultado([&] {
-                          const DbfValue v = tabla.value(c);
-                          return std::holds_alternative<DbfDate>(v) ? dbfText(v) : std::string("-");
-                      }));
-        }
-        ++registro;
-    }
+    const int registro = compararLecturas(tabla);
     EXPECT_EQ(registro, static_cast<int>(numeros.size()));
     EXPECT_THROW(tabla.number(0), DbfError);  // no record in hand
+}
+
+// Typed reads look at narrow fields a word at a time (the first field of a
+// record included) and remember the last number and date read from the
+// same bytes: records drawn from a few values, so that most repeat the
+// record before and some differ from it in one byte (at either end), in fields of 1 to 16
+// bytes, over more records than one read-ahead block holds.
+TEST_F(DbfTableTest, NarrowFieldsAndRepeatedValuesReadAsValueReadsThem) {
+    Tabla t;
+    t.idioma = 0x02;  // code page 850
+    t.campos = {{"C1", 'C', 1}, {"N3", 'N', 3},      {"N5", 'N', 5, 2}, {"C7", 'C', 7},
+                {"N8", 'N', 8}, {"N16", 'N', 16, 2}, {"D", 'D', 8},     {"N9", 'N', 9, 3},
+                {"L", 'L', 1},  {"C12", 'C', 12}};
+    const std::vector<std::vector<std::string>> valores = {
+        {"A", " ", "\xA5", std::string(1, '\0'), "z"},
+        {"  1", "  2", " -1", "-12", "   ", "1 2", "1.5", "x"},
+        {" 0.00", " 0.01", "-0.01", "-0.00", "10.00", "    ", "1.0 ", "99999"},
+        {"ABC    ", "ABC   D",
+         "\x90"
+         "BC   ",
+         std::string("AB\0    ", 7), "       ", "ABCDEFG"},
+        {"       1", "      12", "-1234567", "12345678", "      1.", "  +12345"},
+        {"            0.00", "         1234.56", "        -1234.56", "  12345678901.23",
+         "  92345678901.23", "  123456789012.3", "9999999999999.99", "                ",
+         "         1234.5x"},
+        {"20260131", "20260130", "        ", "00000000", "20250229", "2026013x"},
+        {"    0.000", "   -1.250", "    1.250", "12345.678", "92345.678", "    1.2.3"},
+        {"T", "F", "?", "y", " "},
+        {"4300000001  ", "4300000002  ", "            ", "43\xA4", std::string(12, '\0')},
+    };
+    std::uint64_t semilla = 0x9E3779B97F4A7C15ull;
+    auto azar = [&] {
+        semilla ^= semilla << 13;
+        semilla ^= semilla >> 7;
+        semilla ^= semilla << 17;
+        return semilla;
+    };
+    std::vector<std::size_t> elegido(valores.size(), 0);
+    for (int r = 0; r < 9000; ++r) {
+        std::vector<std::string> campos;
+        for (std::size_t c = 0; c < valores.size(); ++c) {
+            // Mostly the value of the record before, sometimes another.
+            if (azar() % 4 == 0)
+                elegido[c] = static_cast<std::size_t>(azar() % valores[c].size());
+            campos.push_back(valores[c][elegido[c]]);
+        }
+        t.registros.push_back({azar() % 17 == 0, campos});
+    }
+    DbfTable tabla(escribir("estrechos.dbf", dbf_prueba::bytes(t)));
+    long vivos = 0;
+    for (const auto& r : t.registros)
+        vivos += r.first ? 0 : 1;
+    EXPECT_EQ(compararLecturas(tabla), vivos);
+    // Once more from the start: what is remembered from the end of the
+    // table does not leak into the first records.
+    tabla.rewind();
+    EXPECT_EQ(compararLecturas(tabla), vivos);
 }
 
 // Plain decimals are read without the general parser; the result must be

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -211,53 +212,76 @@ PlainNumber plainNumber(std::string_view t, std::uint8_t decimals) {
     return n;
 }
 
-// A D field's eight digits as a date; false when they are not eight digits.
-bool plainDate(std::string_view r, DbfDate& out) {
-    if (r.size() != 8)
-        return false;
-    int v[8];
-    for (int i = 0; i < 8; ++i) {
-        if (r[static_cast<std::size_t>(i)] < '0' || r[static_cast<std::size_t>(i)] > '9')
-            return false;
-        v[i] = r[static_cast<std::size_t>(i)] - '0';
-    }
-    out = {v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
-    return true;
-}
-
-constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-constexpr std::uint64_t kLow = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
 std::uint64_t load8(const char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
 }
 
-// Text without NULs and bytes of 0x80 or more reads the same in every
-// code page: the record's bytes are its UTF-8. Eight bytes at a time.
-bool plainAscii(std::string_view s) {
-    const char* p = s.data();
-    const char* e = p + s.size();
-    for (; e - p >= 8; p += 8) {
-        const std::uint64_t w = load8(p);
-        if ((w & kHigh) || ((w - kLow) & ~w & kHigh))
-            return false;
-    }
-    for (; p < e; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80 || *p == '\0')
-            return false;
+// Eight bytes that are all ASCII digits (a byte outside '0'..'9' leaves its
+// own high nibble other than 3, whatever the carry from its neighbour).
+bool eightDigits(std::uint64_t w) {
+    return ((w & 0xF0F0F0F0F0F0F0F0ull) |
+            (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
+}
+
+// A D field's eight digits as a date; false when they are not eight digits.
+bool plainDate(std::string_view r, DbfDate& out) {
+    if (r.size() != 8)
+        return false;
+    std::uint64_t w = load8(r.data());
+    if (!eightDigits(w))
+        return false;
+    w -= 0x3030303030303030ull;
+    w = w * 10 + (w >> 8);  // yy, yy, mm and dd in bytes 0, 2, 4 and 6
+    out = {static_cast<int>((w & 0xFF) * 100 + ((w >> 16) & 0xFF)),
+           static_cast<int>((w >> 32) & 0xFF), static_cast<int>((w >> 48) & 0xFF)};
     return true;
 }
 
-// trimRight, eight spaces at a time.
-std::string_view trimRightFast(const char* p, std::size_t n) {
-    while (n >= 8 && load8(p + n - 8) == kSpaces)
-        n -= 8;
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-        --n;
-    return {p, n};
+constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+// 0x80 in each byte of w that is 0, nothing elsewhere (exact: no borrow
+// runs from one byte into the next).
+std::uint64_t zeroBytes(std::uint64_t w) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((w & kLow7) + kLow7) | w | kLow7);
+}
+
+// A text field's bytes without the blanks and NULs at its end, and whether
+// they are plain ASCII: no NUL and no byte of 0x80 or more, so that they read
+// the same in every code page and are their own UTF-8. Eight bytes at a
+// time; the eight bytes before p + n must be readable (the record buffer
+// keeps room in front of the first record).
+bool plainText(const char* p, std::size_t n, std::string_view& trimmed) {
+    while (n > 0) {
+        std::uint64_t kept =
+            ~(zeroBytes(load8(p + n - 8)) | zeroBytes(load8(p + n - 8) ^ kSpaces)) & kHigh;
+        if (n < 8)
+            kept &= ~std::uint64_t(0) << (8 * (8 - n));
+        if (kept) {
+            n -= static_cast<std::size_t>(std::countl_zero(kept) / 8);
+            break;
+        }
+        n = n > 8 ? n - 8 : 0;
+    }
+    trimmed = {p, n};
+    const char* e = p + n;
+    for (; e - p >= 8; p += 8) {
+        const std::uint64_t w = load8(p);
+        if ((w & kHigh) | zeroBytes(w))
+            return false;
+    }
+    if (p < e) {
+        // The last bytes, read as the word that ends with them; the bytes
+        // before them count as blanks.
+        const std::uint64_t own = ~std::uint64_t(0) << (8 * (8 - (e - p)));
+        const std::uint64_t w = (load8(e - 8) & own) | (kSpaces & ~own);
+        if ((w & kHigh) | zeroBytes(w))
+            return false;
+    }
+    return true;
 }
 
 // A number field read in one pass when it is plain: blanks, an optional
@@ -306,6 +330,11 @@ bool plainNumberFast(const char* p, const char* e, std::uint8_t decimals, double
     out = negative ? -v : v;
     return true;
 }
+
+// What the record buffer keeps readable in front of the first record, so
+// that a field of up to 16 bytes can be loaded as the 16 bytes ending where
+// it ends (record bytes are read in words, not byte by byte).
+constexpr std::size_t kFrontPad = 16;
 
 }  // namespace
 
@@ -495,6 +524,16 @@ void DbfTable::readHeader() {
              " registros y el fichero solo tiene " + std::to_string(caben));
 
     texts_.resize(fields_.size());
+    numbers_.assign(fields_.size(), LastNumber{});
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::uint32_t n = fields_[i].length;
+        if ((fields_[i].type != 'N' && fields_[i].type != 'F') || n == 0 || n > 16)
+            continue;
+        // The field is the last n bytes of the 16 that end where it ends.
+        LastNumber& m = numbers_[i];
+        m.maskHigh = n >= 8 ? ~std::uint64_t(0) : ~std::uint64_t(0) << (8 * (8 - n));
+        m.maskLow = n <= 8 ? 0 : n == 16 ? ~std::uint64_t(0) : ~std::uint64_t(0) << (8 * (16 - n));
+    }
     if (codePage_ != 1252) {
         const std::string nombre = "CP" + std::to_string(codePage_);
         iconv_t cd = ::iconv_open("UTF-8", nombre.c_str());
@@ -531,12 +570,12 @@ bool DbfTable::next() {
             bufferFirst_ = indice;
             bufferCount_ = std::min(porBloque, recordCount_ - indice);
             const std::size_t bytes = std::size_t(bufferCount_) * recordLength_;
-            buffer_.resize(bytes);
+            buffer_.resize(kFrontPad + bytes);
             const off_t desde = off_t(headerLength_) + off_t(indice) * recordLength_;
             std::size_t leidos = 0;
             while (leidos < bytes) {
-                const ssize_t n =
-                    ::pread(fd_, buffer_.data() + leidos, bytes - leidos, desde + off_t(leidos));
+                const ssize_t n = ::pread(fd_, buffer_.data() + kFrontPad + leidos, bytes - leidos,
+                                          desde + off_t(leidos));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
@@ -547,7 +586,7 @@ bool DbfTable::next() {
                 leidos += static_cast<std::size_t>(n);
             }
         }
-        record_ = buffer_.data() + std::size_t(indice - bufferFirst_) * recordLength_;
+        record_ = buffer_.data() + kFrontPad + std::size_t(indice - bufferFirst_) * recordLength_;
         current_ = indice + 1;
         if (record_[0] == '*')
             continue;
@@ -840,8 +879,8 @@ std::string_view DbfTable::text(int field) const {
         out = dbfText(value(field));
         return out;
     }
-    const std::string_view r = trimRightFast(record_ + f.offset, f.length);
-    if (f.binary || f.system || plainAscii(r))
+    std::string_view r;
+    if (plainText(record_ + f.offset, f.length, r) || f.binary || f.system)
         return r;
     std::string& out = texts_[static_cast<std::size_t>(field)];
     out = decodeText(r, false);
@@ -850,9 +889,32 @@ std::string_view DbfTable::text(int field) const {
 
 double DbfTable::number(int field) const {
     const DbfField& f = fieldOf(field);
-    if (double v; (f.type == 'N' || f.type == 'F') &&
-                  plainNumberFast(record_ + f.offset, record_ + f.offset + f.length, f.decimals, v))
-        return v;
+    LastNumber& m = numbers_[static_cast<std::size_t>(field)];
+    if (m.maskHigh == 0)
+        return readNumber(field);
+    // A column often repeats the value of the record before (zeros, the entry
+    // number on each line of an entry): the same bytes give the same number.
+    const char* end = record_ + f.offset + f.length;
+    const std::uint64_t high = load8(end - 8) & m.maskHigh;
+    const std::uint64_t low = load8(end - 16) & m.maskLow;
+    if (m.known && high == m.high && low == m.low)
+        return m.value;
+    m.known = false;
+    m.value = readNumber(field);
+    m.high = high;
+    m.low = low;
+    m.known = true;
+    return m.value;
+}
+
+double DbfTable::readNumber(int field) const {
+    const DbfField& f = fields_[static_cast<std::size_t>(field)];
+    if (f.type == 'N' || f.type == 'F') {
+        const char* p = record_ + f.offset;
+        double v;
+        if (plainNumberFast(p, p + f.length, f.decimals, v))
+            return v;
+    }
     return numberOfValue(field);
 }
 
@@ -863,19 +925,34 @@ double DbfTable::numberOfValue(int field) const {
 bool DbfTable::logical(int field) const {
     const DbfField& f = fieldOf(field);
     if (f.type == 'L') {
-        const DbfValue v = value(field);
-        return std::holds_alternative<bool>(v) && std::get<bool>(v);
+        switch (record_[f.offset]) {
+            case 'T':
+            case 't':
+            case 'Y':
+            case 'y':
+            case 'S':
+            case 's':
+                return true;
+            default:
+                return false;
+        }
     }
     return dbfLogical(value(field));
 }
 
 std::optional<DbfDate> DbfTable::date(int field) const {
     const DbfField& f = fieldOf(field);
-    if (f.type == 'D') {
-        const std::string_view r(record_ + f.offset, f.length);
-        if (DbfDate plain;
-            r != "00000000" && plainDate(r, plain) && validDate(plain.year, plain.month, plain.day))
+    if (f.type == 'D' && f.length == 8) {
+        // Lines of one entry share their date: the same eight bytes, the same date.
+        const std::uint64_t bytes = load8(record_ + f.offset);
+        if (lastDate_.field == field && lastDate_.bytes == bytes)
+            return lastDate_.date;
+        if (DbfDate plain; bytes != 0x3030303030303030ull &&
+                           plainDate({record_ + f.offset, 8}, plain) &&
+                           validDate(plain.year, plain.month, plain.day)) {
+            lastDate_ = {field, bytes, plain};
             return plain;
+        }
     }
     const DbfValue v = value(field);
     if (const auto* d = std::get_if<DbfDate>(&v))

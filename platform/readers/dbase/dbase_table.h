@@ -118,6 +118,8 @@ class DbfTable {
         return fields_[static_cast<std::size_t>(field)];
     }
     [[noreturn]] void failAccess(int field) const;
+    // number() without the memory of the last value.
+    double readNumber(int field) const;
     // number() of what is not a plain number: through value().
     [[gnu::noinline]] double numberOfValue(int field) const;
     std::string memo(const DbfField& field, std::string_view raw) const;
@@ -149,6 +151,22 @@ class DbfTable {
     mutable std::unique_ptr<Memo> memo_;
     // text(): the decoded text of each field when it is not plain ASCII.
     mutable std::vector<std::string> texts_;
+    // number(): per N/F field of up to 16 bytes, its last bytes and value
+    // (masks select the field's bytes from the 16 that end where it ends;
+    // maskHigh 0 for the other fields).
+    struct LastNumber {
+        std::uint64_t maskLow = 0, maskHigh = 0, low = 0, high = 0;
+        double value = 0;
+        bool known = false;
+    };
+    mutable std::vector<LastNumber> numbers_;
+    // date(): the last plain date read, with its field and its eight bytes.
+    struct LastDate {
+        int field = -1;
+        std::uint64_t bytes = 0;
+        DbfDate date;
+    };
+    mutable LastDate lastDate_;
 };
 
 // Helpers for importers: a value as text (numbers in their shortest form,
