@@ -12,9 +12,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/readers/dbase/dbase_words.h"
 #include "platform/readers/text_exports/windows1252.h"
 
 namespace ledra::readers {
+
+using namespace dbase_words;
 
 namespace {
 
@@ -135,14 +138,6 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool validDate(int y, int m, int d) {
-    static constexpr int dias[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > dias[m - 1])
-        return false;
-    const bool bisiesto = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return !(m == 2 && d == 29 && !bisiesto);
-}
-
 // Gregorian date of a Julian day number.
 DbfDate fromJulianDay(std::int64_t jd) {
     std::int64_t l = jd + 68569;
@@ -212,76 +207,9 @@ PlainNumber plainNumber(std::string_view t, std::uint8_t decimals) {
     return n;
 }
 
-std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-// Eight bytes that are all ASCII digits (a byte outside '0'..'9' leaves its
-// own high nibble other than 3, whatever the carry from its neighbour).
-bool eightDigits(std::uint64_t w) {
-    return ((w & 0xF0F0F0F0F0F0F0F0ull) |
-            (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull;
-}
-
 // A D field's eight digits as a date; false when they are not eight digits.
 bool plainDate(std::string_view r, DbfDate& out) {
-    if (r.size() != 8)
-        return false;
-    std::uint64_t w = load8(r.data());
-    if (!eightDigits(w))
-        return false;
-    w -= 0x3030303030303030ull;
-    w = w * 10 + (w >> 8);  // yy, yy, mm and dd in bytes 0, 2, 4 and 6
-    out = {static_cast<int>((w & 0xFF) * 100 + ((w >> 16) & 0xFF)),
-           static_cast<int>((w >> 32) & 0xFF), static_cast<int>((w >> 48) & 0xFF)};
-    return true;
-}
-
-constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-// 0x80 in each byte of w that is 0, nothing elsewhere (exact: no borrow
-// runs from one byte into the next).
-std::uint64_t zeroBytes(std::uint64_t w) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    return ~(((w & kLow7) + kLow7) | w | kLow7);
-}
-
-// A text field's bytes without the blanks and NULs at its end, and whether
-// they are plain ASCII: no NUL and no byte of 0x80 or more, so that they read
-// the same in every code page and are their own UTF-8. Eight bytes at a
-// time; the eight bytes before p + n must be readable (the record buffer
-// keeps room in front of the first record).
-bool plainText(const char* p, std::size_t n, std::string_view& trimmed) {
-    while (n > 0) {
-        std::uint64_t kept =
-            ~(zeroBytes(load8(p + n - 8)) | zeroBytes(load8(p + n - 8) ^ kSpaces)) & kHigh;
-        if (n < 8)
-            kept &= ~std::uint64_t(0) << (8 * (8 - n));
-        if (kept) {
-            n -= static_cast<std::size_t>(std::countl_zero(kept) / 8);
-            break;
-        }
-        n = n > 8 ? n - 8 : 0;
-    }
-    trimmed = {p, n};
-    const char* e = p + n;
-    for (; e - p >= 8; p += 8) {
-        const std::uint64_t w = load8(p);
-        if ((w & kHigh) | zeroBytes(w))
-            return false;
-    }
-    if (p < e) {
-        // The last bytes, read as the word that ends with them; the bytes
-        // before them count as blanks.
-        const std::uint64_t own = ~std::uint64_t(0) << (8 * (8 - (e - p)));
-        const std::uint64_t w = (load8(e - 8) & own) | (kSpaces & ~own);
-        if ((w & kHigh) | zeroBytes(w))
-            return false;
-    }
-    return true;
+    return r.size() == 8 && eightDigitDate(load8(r.data()), out.year, out.month, out.day);
 }
 
 // A number field read in one pass when it is plain: blanks, an optional
@@ -330,11 +258,6 @@ bool plainNumberFast(const char* p, const char* e, std::uint8_t decimals, double
     out = negative ? -v : v;
     return true;
 }
-
-// What the record buffer keeps readable in front of the first record, so
-// that a field of up to 16 bytes can be loaded as the 16 bytes ending where
-// it ends (record bytes are read in words, not byte by byte).
-constexpr std::size_t kFrontPad = 16;
 
 }  // namespace
 
@@ -561,7 +484,7 @@ void DbfTable::rewind() {
     record_ = nullptr;
 }
 
-bool DbfTable::next() {
+bool DbfTable::nextOutOfBlock() {
     while (current_ < recordCount_) {
         const std::uint32_t indice = current_;  // 0-based index of the next record
         if (indice < bufferFirst_ || indice >= bufferFirst_ + bufferCount_) {
@@ -872,37 +795,30 @@ DbfValue DbfTable::value(int field) const {
     }
 }
 
-std::string_view DbfTable::text(int field) const {
-    const DbfField& f = fieldOf(field);
+std::string_view DbfTable::textOther(int field) const {
+    const DbfField& f = fields_[static_cast<std::size_t>(field)];
+    std::string& out = texts_[static_cast<std::size_t>(field)];
     if (f.type != 'C') {
-        std::string& out = texts_[static_cast<std::size_t>(field)];
         out = dbfText(value(field));
         return out;
     }
     std::string_view r;
     if (plainText(record_ + f.offset, f.length, r) || f.binary || f.system)
         return r;
-    std::string& out = texts_[static_cast<std::size_t>(field)];
     out = decodeText(r, false);
     return out;
 }
 
-double DbfTable::number(int field) const {
-    const DbfField& f = fieldOf(field);
+double DbfTable::numberOther(int field) const {
     LastNumber& m = numbers_[static_cast<std::size_t>(field)];
     if (m.maskHigh == 0)
         return readNumber(field);
-    // A column often repeats the value of the record before (zeros, the entry
-    // number on each line of an entry): the same bytes give the same number.
+    const DbfField& f = fields_[static_cast<std::size_t>(field)];
     const char* end = record_ + f.offset + f.length;
-    const std::uint64_t high = load8(end - 8) & m.maskHigh;
-    const std::uint64_t low = load8(end - 16) & m.maskLow;
-    if (m.known && high == m.high && low == m.low)
-        return m.value;
     m.known = false;
     m.value = readNumber(field);
-    m.high = high;
-    m.low = low;
+    m.high = load8(end - 8) & m.maskHigh;
+    m.low = load8(end - 16) & m.maskLow;
     m.known = true;
     return m.value;
 }
@@ -922,38 +838,11 @@ double DbfTable::numberOfValue(int field) const {
     return dbfNumber(value(field));
 }
 
-bool DbfTable::logical(int field) const {
-    const DbfField& f = fieldOf(field);
-    if (f.type == 'L') {
-        switch (record_[f.offset]) {
-            case 'T':
-            case 't':
-            case 'Y':
-            case 'y':
-            case 'S':
-            case 's':
-                return true;
-            default:
-                return false;
-        }
-    }
+bool DbfTable::logicalOther(int field) const {
     return dbfLogical(value(field));
 }
 
-std::optional<DbfDate> DbfTable::date(int field) const {
-    const DbfField& f = fieldOf(field);
-    if (f.type == 'D' && f.length == 8) {
-        // Lines of one entry share their date: the same eight bytes, the same date.
-        const std::uint64_t bytes = load8(record_ + f.offset);
-        if (lastDate_.field == field && lastDate_.bytes == bytes)
-            return lastDate_.date;
-        if (DbfDate plain; bytes != 0x3030303030303030ull &&
-                           plainDate({record_ + f.offset, 8}, plain) &&
-                           validDate(plain.year, plain.month, plain.day)) {
-            lastDate_ = {field, bytes, plain};
-            return plain;
-        }
-    }
+std::optional<DbfDate> DbfTable::dateOther(int field) const {
     const DbfValue v = value(field);
     if (const auto* d = std::get_if<DbfDate>(&v))
         return *d;

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/readers/dbase/dbase_words.h"
+
 namespace ledra::readers {
 
 // A table that cannot be read as it claims to be: the message names the
@@ -109,6 +111,18 @@ class DbfTable {
     std::optional<DbfDate> date(int field) const;
 
   private:
+    // What the record buffer keeps readable in front of the first record:
+    // a field of up to 16 bytes is read as the 16 bytes that end where it
+    // ends, text and numbers a word at a time.
+    static constexpr std::size_t kFrontPad = 16;
+
+    // The slow paths of next() and of the typed reads (a record outside the
+    // read-ahead block or deleted; a value that is not in its plain form).
+    bool nextOutOfBlock();
+    std::string_view textOther(int field) const;
+    double numberOther(int field) const;
+    bool logicalOther(int field) const;
+    std::optional<DbfDate> dateOther(int field) const;
     void readHeader();
     std::string decodeText(std::string_view bytes, bool binary) const;
     // The field asked for, when there is a record in hand.
@@ -160,14 +174,72 @@ class DbfTable {
         bool known = false;
     };
     mutable std::vector<LastNumber> numbers_;
-    // date(): the last plain date read, with its field and its eight bytes.
-    struct LastDate {
-        int field = -1;
-        std::uint64_t bytes = 0;
-        DbfDate date;
-    };
-    mutable LastDate lastDate_;
 };
+
+// The common cases of next() and the typed reads, inline: an import calls
+// them for every field of every record.
+
+inline bool DbfTable::next() {
+    // Unsigned: large when the next record is before the block.
+    const std::uint32_t enBloque = current_ - bufferFirst_;
+    if (current_ < recordCount_ && enBloque < bufferCount_) {
+        const char* r = buffer_.data() + kFrontPad + std::size_t(enBloque) * recordLength_;
+        if (r[0] == ' ') {
+            record_ = r;
+            ++current_;
+            return true;
+        }
+    }
+    return nextOutOfBlock();
+}
+
+inline std::string_view DbfTable::text(int field) const {
+    const DbfField& f = fieldOf(field);
+    if (std::string_view r;
+        f.type == 'C' && dbase_words::plainText(record_ + f.offset, f.length, r))
+        return r;
+    return textOther(field);
+}
+
+inline double DbfTable::number(int field) const {
+    const DbfField& f = fieldOf(field);
+    // A column often repeats the value of the record before (zeros, the entry
+    // number on each line of an entry): the same bytes give the same number.
+    const LastNumber& m = numbers_[static_cast<std::size_t>(field)];
+    const char* end = record_ + f.offset + f.length;
+    if (m.known && (dbase_words::load8(end - 8) & m.maskHigh) == m.high &&
+        (dbase_words::load8(end - 16) & m.maskLow) == m.low)
+        return m.value;
+    return numberOther(field);
+}
+
+inline bool DbfTable::logical(int field) const {
+    const DbfField& f = fieldOf(field);
+    if (f.type != 'L')
+        return logicalOther(field);
+    switch (record_[f.offset]) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+        case 'S':
+        case 's':
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline std::optional<DbfDate> DbfTable::date(int field) const {
+    const DbfField& f = fieldOf(field);
+    // Eight digits of a real date ("00000000" is not one: value() reads it
+    // as empty).
+    if (int y, m, d; f.type == 'D' && f.length == 8 &&
+                     dbase_words::eightDigitDate(dbase_words::load8(record_ + f.offset), y, m, d) &&
+                     dbase_words::validDate(y, m, d))
+        return DbfDate{y, m, d};
+    return dateOther(field);
+}
 
 // Helpers for importers: a value as text (numbers in their shortest form,
 // dates as yyyy-mm-dd, logicals "T"/"F"), as a number (0 for empty, text
