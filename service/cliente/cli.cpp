@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             if (json) {
                 QJsonArray filas;
                 for (const auto& r : f.rows)
-                    filas.append(r);
+                    filas.append(r.json());
                 std::cout << QJsonDocument(filas).toJson(QJsonDocument::Indented).toStdString();
                 return 0;
             }
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
                 std::cout << (k ? "\t" : "") << f.columns[k].name;
             std::cout << "\n";
             for (const auto& r : f.rows) {
-                for (qsizetype k = 0; k < r.size(); ++k)
+                for (std::size_t k = 0; k < r.size(); ++k)
                     std::cout << (k ? "\t" : "") << texto(r.at(k));
                 std::cout << "\n";
             }

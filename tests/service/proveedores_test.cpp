@@ -32,8 +32,7 @@ class Proveedores : public ::testing::Test {
     QJsonObject fila(const FilasRemotas& f, std::size_t i) {
         QJsonObject o;
         for (std::size_t k = 0; k < f.columns.size(); ++k)
-            o.insert(QString::fromStdString(f.columns[k].name),
-                     f.rows[i].at(static_cast<qsizetype>(k)));
+            o.insert(QString::fromStdString(f.columns[k].name), f.rows[i].at(k));
         return o;
     }
     std::string kind(const std::function<void()>& f) {
@@ -565,8 +564,8 @@ TEST_F(Plan, AccumulatedBalancesByPrefix) {
     EXPECT_DOUBLE_EQ(f.valor(0, "INICIALDEBE").toDouble(), 5);
     f = c.leer("TDatosPlan", "qAcumuladosCuentasMayorProvider", {{"PARCODIGO", "7"}});
     ASSERT_EQ(f.rows.size(), 1u);
-    for (qsizetype i = 0; i < f.rows[0].size(); ++i)
-        EXPECT_TRUE(f.rows[0].at(i).isNull()) << f.columns[static_cast<std::size_t>(i)].name;
+    for (std::size_t i = 0; i < f.rows[0].size(); ++i)
+        EXPECT_TRUE(f.rows[0][i].esNulo()) << f.columns[i].name;
 }
 
 TEST_F(Plan, AuxiliaryAccountsWriteOwnColumnsUnderTheirAliases) {
