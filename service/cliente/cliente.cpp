@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace ledra::service {
@@ -105,6 +106,29 @@ QJsonValue CeldaRemota::json() const {
             break;
     }
     return QJsonValue(QJsonValue::Null);
+}
+
+std::string CeldaRemota::textoJson() const {
+    switch (tipo_) {
+        case Tipo::Logico:
+            return entero_ != 0 ? "true" : "false";
+        case Tipo::Entero:
+            return std::to_string(entero_);
+        case Tipo::Real: {
+            // The shortest text that reads back as the same number.
+            char b[32];
+            const auto r = std::to_chars(b, b + sizeof b, real_);
+            return std::string(b, r.ptr);
+        }
+        case Tipo::Texto: {
+            std::string out;
+            cadenaJson(out, texto_);
+            return out;
+        }
+        case Tipo::Nulo:
+            break;
+    }
+    return "null";
 }
 
 QJsonValue FilaRemota::at(std::size_t i) const {

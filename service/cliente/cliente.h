@@ -64,6 +64,8 @@ class CeldaRemota {
     // The text (UTF-8); empty unless a text.
     const std::string& texto() const noexcept { return texto_; }
     QJsonValue json() const;
+    // The cell as JSON text, integers exact (Qt writes them as doubles).
+    std::string textoJson() const;
 
     friend bool operator==(const CeldaRemota&, const CeldaRemota&) = default;
 
