@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
             }
             const FilasRemotas f = c.leer(clase, proveedor, params, sql);
             if (json) {
-                // Written here rather than by Qt, which turns integers into doubles.
+                // The cells as they came, one row per line.
                 std::cout << "[";
                 for (std::size_t k = 0; k < f.rows.size(); ++k) {
                     std::cout << (k ? ",\n    [" : "\n    [");

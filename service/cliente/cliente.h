@@ -64,7 +64,7 @@ class CeldaRemota {
     // The text (UTF-8); empty unless a text.
     const std::string& texto() const noexcept { return texto_; }
     QJsonValue json() const;
-    // The cell as JSON text, integers exact (Qt writes them as doubles).
+    // The cell as JSON text (a number in the shortest form that reads back).
     std::string textoJson() const;
 
     friend bool operator==(const CeldaRemota&, const CeldaRemota&) = default;

@@ -468,6 +468,19 @@ TEST_F(Proveedores, LargeIntegersStayExactAndInvalidTextIsRefused) {
     const auto r = c.recibirTrama();
     ASSERT_TRUE(r);
     EXPECT_NE(r->find("[[\"9007199254740993\"]]"), std::string::npos) << *r;
+    // The same through the client library's calls, which write the request.
+    const QJsonObject grande{{"P", QJsonValue(qint64{9007199254740993})}};
+    const char* sql = "SELECT CAST(:P AS VARCHAR(30)) AS P FROM RDB$DATABASE";
+    const FilasRemotas f = c.leer("TDatosComunes", "qConsultaProvider", grande, sql);
+    ASSERT_EQ(f.rows.size(), 1u);
+    EXPECT_EQ(f.rows[0][0].texto(), "9007199254740993");
+    const QJsonObject respuesta = c.llamar({{"class", "TDatosComunes"},
+                                            {"provider", "qConsultaProvider"},
+                                            {"operation", "read"},
+                                            {"commandText", sql},
+                                            {"params", grande}});
+    EXPECT_EQ(respuesta.value("rows").toArray().at(0).toArray().at(0).toString(),
+              "9007199254740993");
 
     ejecutar(*db, {"INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, CAPTION) "
                    "VALUES (1, 3, 'A')"});
