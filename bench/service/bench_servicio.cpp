@@ -11,7 +11,8 @@
 //             same load without attacks, and no error.
 //
 //   bench_servicio [--scenario lecturas|escala|ataques|all] [--sessions N] [--requests N]
-//   (LEDRA_BENCH_SERVICE=path runs that daemon instead of this build's)
+//   (LEDRA_BENCH_SERVICE=path runs that daemon instead of this build's;
+//   LEDRA_BENCH_DIRECT_AFTER=1 runs the direct client once more after the service)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -166,9 +167,13 @@ struct Demonio {
             }
         }
     }
-    ~Demonio() {
+    ~Demonio() { parar(); }
+    void parar() {
+        if (pid <= 0)
+            return;
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 };
 
@@ -344,6 +349,22 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
         100.0 * usCliente / (usCliente + usDemonio), usCliente, usCliente + usDemonio);
     std::printf("[lecturas] ratio service/direct per request: %.2f (target <= 1.2)\n",
                 c.porPeticionUs / base);
+    // LEDRA_BENCH_DIRECT_AFTER: the direct client once more after the service
+    // has gone, to see whether the order of the two runs weighs.
+    if (std::getenv("LEDRA_BENCH_DIRECT_AFTER")) {
+        clientes.clear();
+        d.parar();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        CpuMedida otra;
+        long erroresOtra = 0;
+        const double despues = directo(e, sesiones, peticiones, erroresOtra, &otra, servidor);
+        erroresDirectos += erroresOtra;
+        std::printf(
+            "[lecturas] direct fbclient again after the service: %.1f us per request; CPU per "
+            "request: client %.1f us, Firebird server %.1f us; ratio service/this %.2f\n",
+            despues, otra.propia * 1000.0 / total, otra.servidor * 1000.0 / total,
+            c.porPeticionUs / despues);
+    }
     return errores == 0 && erroresDirectos == 0;
 }
 
