@@ -11,7 +11,8 @@
 //             same load without attacks, and no error.
 //
 //   bench_servicio [--scenario lecturas|escala|ataques|all] [--sessions N] [--requests N]
-//   (LEDRA_BENCH_SERVICE=path runs that daemon instead of this build's)
+//   (LEDRA_BENCH_SERVICE=path runs that daemon instead of this build's;
+//   LEDRA_BENCH_DIRECT_AFTER=1 runs the direct client once more after the service)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -166,18 +167,30 @@ struct Demonio {
             }
         }
     }
-    ~Demonio() {
+    ~Demonio() { parar(); }
+    void parar() {
+        if (pid <= 0)
+            return;
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
+        pid = -1;
     }
+};
+
+// CPU (ms) of this process and of the Firebird server over the timed part
+// of a run, without the connections and prepares before it.
+struct CpuMedida {
+    double propia = 0, servidor = 0;
 };
 
 // Per-request cost of the statement straight through fbclient with the
 // given concurrency, in microseconds.
-double directo(const Entorno& e, int hilosN, int peticiones, long& errores) {
+double directo(const Entorno& e, int hilosN, int peticiones, long& errores,
+               CpuMedida* cpu = nullptr, pid_t servidor = -1) {
     std::vector<std::thread> hilos;
     std::atomic<int> listos{0};
     std::atomic<long> fallos{0};
+    std::atomic<int> hechos{0};
     std::atomic<bool> salida{false};
     std::mutex m;
     for (int s = 0; s < hilosN; ++s)
@@ -200,20 +213,30 @@ double directo(const Entorno& e, int hilosN, int peticiones, long& errores) {
                     if (n == 0)
                         ++fallos;
                 }
+                ++hechos;
             } catch (const db::Error& x) {
                 ++fallos;
+                ++hechos;
                 std::lock_guard g(m);
                 std::cerr << "direct: " << x.what() << "\n";
             }
         });
     while (listos + fallos < hilosN)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double propia0 = cpuMs(::getpid()), servidor0 = cpuMs(servidor);
     const auto t0 = Reloj::now();
     salida = true;
+    // Each thread detaches once it has read; the detaches are not timed.
+    while (hechos < hilosN)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double propia1 = cpuMs(::getpid()), servidor1 = cpuMs(servidor);
+    const auto t1 = Reloj::now();
     for (auto& h : hilos)
         h.join();
+    if (cpu)
+        *cpu = {propia1 - propia0, servidor1 - servidor0};
     errores = fallos;
-    return std::chrono::duration<double>(Reloj::now() - t0).count() /
+    return std::chrono::duration<double>(t1 - t0).count() /
            (static_cast<double>(hilosN) * peticiones) * 1e6;
 }
 
@@ -283,10 +306,10 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
     long erroresDirectos = 0;
     const double total = static_cast<double>(sesiones) * peticiones;
     const pid_t servidor = pidServidor();
-    const double cpuAntes = cpuMs(::getpid()), servidorAntes = cpuMs(servidor);
-    const double base = directo(e, sesiones, peticiones, erroresDirectos);
-    const double usDirecto = (cpuMs(::getpid()) - cpuAntes) * 1000.0 / total;
-    const double usServidorDirecto = (cpuMs(servidor) - servidorAntes) * 1000.0 / total;
+    CpuMedida cpuDirecto;
+    const double base = directo(e, sesiones, peticiones, erroresDirectos, &cpuDirecto, servidor);
+    const double usDirecto = cpuDirecto.propia * 1000.0 / total;
+    const double usServidorDirecto = cpuDirecto.servidor * 1000.0 / total;
     Demonio d({"--max-sessions", std::to_string(sesiones + 50)});
     const long rssInicial = rssKb(d.pid);
     std::vector<std::unique_ptr<service::Cliente>> clientes;
@@ -304,7 +327,7 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
                 sesiones, peticiones);
     std::printf(
         "[lecturas] CPU per request: daemon %.1f us, client library and its JSON %.1f us; "
-        "direct fbclient client %.1f us\n",
+        "direct fbclient client %.1f us (its reads only)\n",
         usDemonio, usCliente, usDirecto);
     if (servidor > 0)
         std::printf(
@@ -326,6 +349,22 @@ bool lecturas(const Entorno& e, int sesiones, int peticiones) {
         100.0 * usCliente / (usCliente + usDemonio), usCliente, usCliente + usDemonio);
     std::printf("[lecturas] ratio service/direct per request: %.2f (target <= 1.2)\n",
                 c.porPeticionUs / base);
+    // LEDRA_BENCH_DIRECT_AFTER: the direct client once more after the service
+    // has gone, to see whether the order of the two runs weighs.
+    if (std::getenv("LEDRA_BENCH_DIRECT_AFTER")) {
+        clientes.clear();
+        d.parar();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        CpuMedida otra;
+        long erroresOtra = 0;
+        const double despues = directo(e, sesiones, peticiones, erroresOtra, &otra, servidor);
+        erroresDirectos += erroresOtra;
+        std::printf(
+            "[lecturas] direct fbclient again after the service: %.1f us per request; CPU per "
+            "request: client %.1f us, Firebird server %.1f us; ratio service/this %.2f\n",
+            despues, otra.propia * 1000.0 / total, otra.servidor * 1000.0 / total,
+            c.porPeticionUs / despues);
+    }
     return errores == 0 && erroresDirectos == 0;
 }
 

@@ -3,7 +3,7 @@
 //   ledra7-cloud-client [--host H] [--port N] [--user U] [--database RUTA] [--json] COMMAND
 //
 //   read CLASS PROVIDER [NAME=VALUE ...] [--sql STATEMENT]
-//        prints the rows (tab-separated with a header, or the reply with --json)
+//        prints the rows (tab-separated with a header, or a JSON array of rows with --json)
 //   apply CLASS PROVIDER      applies the JSON array of changes read from stdin
 //   raw                       sends each line of stdin (one JSON request) and prints the reply
 //
@@ -57,17 +57,14 @@ QJsonValue valorParametro(const std::string& texto) {
     return q;
 }
 
-std::string texto(const QJsonValue& v) {
-    if (v.isNull() || v.isUndefined())
+// A cell in the table: a text as it is, null as nothing, the rest as JSON
+// writes it (integers exact).
+std::string texto(const CeldaRemota& c) {
+    if (c.esNulo())
         return "";
-    if (v.isString())
-        return v.toString().toStdString();
-    if (v.isBool())
-        return v.toBool() ? "true" : "false";
-    return QJsonDocument(QJsonArray{v})
-        .toJson(QJsonDocument::Compact)
-        .toStdString()
-        .substr(1, std::string::npos);
+    if (c.tipo() == CeldaRemota::Tipo::Texto)
+        return c.texto();
+    return c.textoJson();
 }
 
 int uso(std::ostream& salida = std::cerr, int estado = 2) {
@@ -136,18 +133,23 @@ int main(int argc, char** argv) {
             }
             const FilasRemotas f = c.leer(clase, proveedor, params, sql);
             if (json) {
-                QJsonArray filas;
-                for (const auto& r : f.rows)
-                    filas.append(r);
-                std::cout << QJsonDocument(filas).toJson(QJsonDocument::Indented).toStdString();
+                // The cells as they came, one row per line.
+                std::cout << "[";
+                for (std::size_t k = 0; k < f.rows.size(); ++k) {
+                    std::cout << (k ? ",\n    [" : "\n    [");
+                    for (std::size_t j = 0; j < f.rows[k].size(); ++j)
+                        std::cout << (j ? ", " : "") << f.rows[k][j].textoJson();
+                    std::cout << "]";
+                }
+                std::cout << (f.rows.empty() ? "]\n" : "\n]\n");
                 return 0;
             }
             for (std::size_t k = 0; k < f.columns.size(); ++k)
                 std::cout << (k ? "\t" : "") << f.columns[k].name;
             std::cout << "\n";
             for (const auto& r : f.rows) {
-                for (qsizetype k = 0; k < r.size(); ++k)
-                    std::cout << (k ? "\t" : "") << texto(r.at(k));
+                for (std::size_t k = 0; k < r.size(); ++k)
+                    std::cout << (k ? "\t" : "") << texto(r[k]);
                 std::cout << "\n";
             }
             return 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace ledra::service {
@@ -65,12 +66,103 @@ int FilasRemotas::indice(std::string_view columna) const {
     return -1;
 }
 
-QJsonValue FilasRemotas::valor(std::size_t fila, std::string_view columna) const {
+const CeldaRemota* FilasRemotas::celda(std::size_t fila, std::string_view columna) const {
     const int i = indice(columna);
-    if (i < 0 || fila >= rows.size())
-        return QJsonValue(QJsonValue::Undefined);
-    return rows[fila].at(i);
+    if (i < 0 || fila >= rows.size() || static_cast<std::size_t>(i) >= rows[fila].size())
+        return nullptr;
+    return &rows[fila][static_cast<std::size_t>(i)];
 }
+
+QJsonValue FilasRemotas::valor(std::size_t fila, std::string_view columna) const {
+    const CeldaRemota* c = celda(fila, columna);
+    return c ? c->json() : QJsonValue(QJsonValue::Undefined);
+}
+
+std::int64_t CeldaRemota::entero() const noexcept {
+    if (tipo_ == Tipo::Entero)
+        return entero_;
+    if (tipo_ == Tipo::Real && real_ > -9.3e18 && real_ < 9.3e18)
+        return static_cast<std::int64_t>(real_);
+    return 0;
+}
+
+double CeldaRemota::real() const noexcept {
+    if (tipo_ == Tipo::Entero)
+        return static_cast<double>(entero_);
+    return tipo_ == Tipo::Real ? real_ : 0;
+}
+
+QJsonValue CeldaRemota::json() const {
+    switch (tipo_) {
+        case Tipo::Logico:
+            return entero_ != 0;
+        case Tipo::Entero:
+            return static_cast<qint64>(entero_);
+        case Tipo::Real:
+            return real_;
+        case Tipo::Texto:
+            return QString::fromUtf8(texto_.data(), static_cast<qsizetype>(texto_.size()));
+        case Tipo::Nulo:
+            break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+std::string CeldaRemota::textoJson() const {
+    switch (tipo_) {
+        case Tipo::Logico:
+            return entero_ != 0 ? "true" : "false";
+        case Tipo::Entero:
+            return std::to_string(entero_);
+        case Tipo::Real: {
+            // The shortest text that reads back as the same number.
+            char b[32];
+            const auto r = std::to_chars(b, b + sizeof b, real_);
+            return std::string(b, r.ptr);
+        }
+        case Tipo::Texto: {
+            std::string out;
+            cadenaJson(out, texto_);
+            return out;
+        }
+        case Tipo::Nulo:
+            break;
+    }
+    return "null";
+}
+
+QJsonValue FilaRemota::at(std::size_t i) const {
+    return i < celdas_.size() ? celdas_[i].json() : QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonArray FilaRemota::json() const {
+    QJsonArray a;
+    for (const CeldaRemota& c : celdas_)
+        a.append(c.json());
+    return a;
+}
+
+namespace {
+
+// A value of Qt's reader as a cell (replies the row reader leaves alone;
+// a row holds no arrays or objects, they read as null).
+CeldaRemota celdaDeJson(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Bool:
+            return CeldaRemota(v.toBool());
+        case QJsonValue::Double:
+            // A whole number that fits in 64 bits stays exact.
+            if (v.toInteger(1) == v.toInteger(2))
+                return CeldaRemota(static_cast<std::int64_t>(v.toInteger()));
+            return CeldaRemota(v.toDouble());
+        case QJsonValue::String:
+            return CeldaRemota(v.toString().toStdString());
+        default:
+            return CeldaRemota();
+    }
+}
+
+}  // namespace
 
 Cliente::~Cliente() {
     cerrar();
@@ -266,8 +358,12 @@ FilasRemotas Cliente::leer(const std::string& clase, const std::string& proveedo
         col.readOnly = o.value("readOnly").toBool();
         f.columns.push_back(std::move(col));
     }
-    for (const QJsonValue& fila : r.value("rows").toArray())
-        f.rows.push_back(fila.toArray());
+    for (const QJsonValue& fila : r.value("rows").toArray()) {
+        std::vector<CeldaRemota> celdas;
+        for (const QJsonValue& v : fila.toArray())
+            celdas.push_back(celdaDeJson(v));
+        f.rows.emplace_back(std::move(celdas));
+    }
     return f;
 }
 

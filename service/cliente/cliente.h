@@ -40,11 +40,72 @@ struct ColumnaRemota {
     bool nullable = true, key = false, readOnly = true;
 };
 
+// One value of a row as the service sent it: null, a boolean, an integer
+// (exact to 64 bits), a floating-point number or a text (UTF-8). Reading a
+// reply costs no Qt JSON per cell; json() builds Qt's value when asked.
+class CeldaRemota {
+  public:
+    enum class Tipo : std::uint8_t { Nulo, Logico, Entero, Real, Texto };
+
+    CeldaRemota() = default;  // null
+    explicit CeldaRemota(bool v) : tipo_(Tipo::Logico), entero_(v ? 1 : 0) {}
+    explicit CeldaRemota(std::int64_t v) : tipo_(Tipo::Entero), entero_(v) {}
+    explicit CeldaRemota(double v) : tipo_(Tipo::Real), real_(v) {}
+    explicit CeldaRemota(std::string v) : tipo_(Tipo::Texto), texto_(std::move(v)) {}
+
+    Tipo tipo() const noexcept { return tipo_; }
+    bool esNulo() const noexcept { return tipo_ == Tipo::Nulo; }
+    // False unless a boolean.
+    bool logico() const noexcept { return tipo_ == Tipo::Logico && entero_ != 0; }
+    // An integer as sent; a floating-point number truncated; 0 otherwise.
+    std::int64_t entero() const noexcept;
+    // A number; 0 otherwise.
+    double real() const noexcept;
+    // The text (UTF-8); empty unless a text.
+    const std::string& texto() const noexcept { return texto_; }
+    QJsonValue json() const;
+    // The cell as JSON text (a number in the shortest form that reads back).
+    std::string textoJson() const;
+
+    friend bool operator==(const CeldaRemota&, const CeldaRemota&) = default;
+
+  private:
+    Tipo tipo_ = Tipo::Nulo;
+    std::int64_t entero_ = 0;
+    double real_ = 0;
+    std::string texto_;
+};
+
+// One row: its cells in the order of the columns.
+class FilaRemota {
+  public:
+    FilaRemota() = default;
+    explicit FilaRemota(std::vector<CeldaRemota> celdas) : celdas_(std::move(celdas)) {}
+
+    std::size_t size() const noexcept { return celdas_.size(); }
+    bool empty() const noexcept { return celdas_.empty(); }
+    const CeldaRemota& operator[](std::size_t i) const { return celdas_[i]; }
+    auto begin() const noexcept { return celdas_.begin(); }
+    auto end() const noexcept { return celdas_.end(); }
+    // A cell as Qt's JSON value, built on demand; undefined past the end
+    // (as QJsonArray::at).
+    QJsonValue at(std::size_t i) const;
+    QJsonArray json() const;
+
+    friend bool operator==(const FilaRemota&, const FilaRemota&) = default;
+
+  private:
+    std::vector<CeldaRemota> celdas_;
+};
+
 // The rows a provider returned.
 struct FilasRemotas {
     std::vector<ColumnaRemota> columns;
-    std::vector<QJsonArray> rows;
+    std::vector<FilaRemota> rows;
     int indice(std::string_view columna) const;  // -1 when absent
+    // The cell of a row and column; null when either is absent.
+    const CeldaRemota* celda(std::size_t fila, std::string_view columna) const;
+    // The same as Qt's JSON value; undefined when either is absent.
     QJsonValue valor(std::size_t fila, std::string_view columna) const;
 };
 

@@ -57,29 +57,27 @@ class Lector {
         return out;
     }
 
-    QJsonValue valor() {
+    CeldaRemota valor() {
         switch (mira()) {
             case '"': {
-                // Without escapes the text is converted as it lies in the reply.
+                // Without escapes the text is taken as it lies in the reply.
                 const std::size_t inicio = p_ + 1;
                 std::size_t q = inicio;
                 while (q < s_.size() && s_[q] != '"' && s_[q] != '\\')
                     ++q;
                 if (q < s_.size() && s_[q] == '"') {
                     p_ = q + 1;
-                    return QString::fromUtf8(s_.data() + inicio,
-                                             static_cast<qsizetype>(q - inicio));
+                    return CeldaRemota(std::string(s_.data() + inicio, q - inicio));
                 }
-                const std::string t = cadena();
-                return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+                return CeldaRemota(cadena());
             }
             case 't':
-                return palabra("true") ? QJsonValue(true) : QJsonValue();
+                return palabra("true") ? CeldaRemota(true) : CeldaRemota();
             case 'f':
-                return palabra("false") ? QJsonValue(false) : QJsonValue();
+                return palabra("false") ? CeldaRemota(false) : CeldaRemota();
             case 'n':
                 palabra("null");
-                return QJsonValue(QJsonValue::Null);
+                return CeldaRemota();
             default:
                 return numero();
         }
@@ -126,7 +124,7 @@ class Lector {
         return true;
     }
 
-    QJsonValue numero() {
+    CeldaRemota numero() {
         const std::size_t inicio = p_;
         bool real = false;
         while (p_ < s_.size()) {
@@ -147,7 +145,7 @@ class Lector {
             std::int64_t i = 0;
             auto r = std::from_chars(a, b, i);
             if (r.ec == std::errc() && r.ptr == b)
-                return QJsonValue(static_cast<qint64>(i));
+                return CeldaRemota(i);
         }
         double d = 0;
         auto r = std::from_chars(a, b, d);
@@ -155,7 +153,7 @@ class Lector {
             ok = false;
             return {};
         }
-        return d;
+        return CeldaRemota(d);
     }
 
     unsigned hex4() {
@@ -262,10 +260,10 @@ void columna(Lector& l, ColumnaRemota& c) {
             std::string v = l.cadena();
             (clave == "name" ? c.name : clave == "type" ? c.type : c.origin) = std::move(v);
         } else if (clave == "size" || clave == "scale" || clave == "subType") {
-            const int v = l.valor().toInt();
+            const int v = static_cast<int>(l.valor().entero());
             (clave == "size" ? c.size : clave == "scale" ? c.scale : c.subType) = v;
         } else if (clave == "nullable" || clave == "key" || clave == "readOnly") {
-            const bool v = l.valor().toBool();
+            const bool v = l.valor().logico();
             (clave == "nullable" ? c.nullable : clave == "key" ? c.key : c.readOnly) = v;
         } else {
             l.salta();
@@ -285,7 +283,7 @@ std::optional<FilasRemotas> leerFilas(std::string_view cuerpo) {
         const std::string clave = l.cadena();
         l.espera(':');
         if (clave == "ok") {
-            ok = l.mira() == 't' && l.valor().toBool();
+            ok = l.mira() == 't' && l.valor().logico();
             if (!ok)
                 return std::nullopt;
         } else if (clave == "columns") {
@@ -304,19 +302,22 @@ std::optional<FilasRemotas> leerFilas(std::string_view cuerpo) {
             filas = true;
             l.espera('[');
             if (!l.toma(']')) {
+                std::size_t anchura = f.columns.size();
                 do {
-                    QJsonArray fila;
+                    std::vector<CeldaRemota> fila;
+                    fila.reserve(anchura);
                     l.espera('[');
                     if (!l.toma(']')) {
                         do {
                             const char c = l.mira();
                             if (c == '[' || c == '{')
                                 return std::nullopt;  // not a value a row holds
-                            fila.append(l.valor());
+                            fila.push_back(l.valor());
                         } while (l.ok && l.toma(','));
                         l.espera(']');
                     }
-                    f.rows.push_back(std::move(fila));
+                    anchura = fila.size();
+                    f.rows.emplace_back(std::move(fila));
                 } while (l.ok && l.toma(','));
                 l.espera(']');
             }

@@ -114,6 +114,21 @@ TEST_F(Demonio, OpensTheAdministratorDatabaseBesideTheNexaFolderAndFollowsSignal
                dir.path() / "cli.log", "", estado);
     EXPECT_EQ(estado, 0) << salida;
     EXPECT_EQ(salida.rfind("CODIGO_CTA\tNOMBRE_CTA\n", 0), 0u) << salida;
+    // Values printed as they came: an integer, text, null, a fraction.
+    const std::string sql =
+        "SELECT CAST(-2147483647 AS INTEGER) AS G, 'Ñandú \"x\"' AS T, CAST(NULL AS "
+        "INTEGER) AS N, CAST(1.5 AS DOUBLE PRECISION) AS R FROM RDB$DATABASE";
+    const std::vector<std::string> leer = {
+        "--port",        std::to_string(puerto), "--database", cuenta, "read",
+        "TDatosComunes", "qConsultaProvider",    "--sql",      sql};
+    EXPECT_EQ(correr(LEDRA_CLOUD_CLIENT_BIN, leer, dir.path() / "cli2.log", "", estado),
+              "G\tT\tN\tR\n-2147483647\tÑandú \"x\"\t\t1.5\n");
+    EXPECT_EQ(estado, 0);
+    std::vector<std::string> comoJson = leer;
+    comoJson.insert(comoJson.begin(), "--json");
+    EXPECT_EQ(correr(LEDRA_CLOUD_CLIENT_BIN, comoJson, dir.path() / "cli3.log", "", estado),
+              "[\n    [-2147483647, \"Ñandú \\\"x\\\"\", null, 1.5]\n]\n");
+    EXPECT_EQ(estado, 0);
 
     d.senal(SIGUSR1);
     EXPECT_TRUE(esperarEscucha(puerto, false)) << d.log();

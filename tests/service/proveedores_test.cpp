@@ -32,8 +32,7 @@ class Proveedores : public ::testing::Test {
     QJsonObject fila(const FilasRemotas& f, std::size_t i) {
         QJsonObject o;
         for (std::size_t k = 0; k < f.columns.size(); ++k)
-            o.insert(QString::fromStdString(f.columns[k].name),
-                     f.rows[i].at(static_cast<qsizetype>(k)));
+            o.insert(QString::fromStdString(f.columns[k].name), f.rows[i].at(k));
         return o;
     }
     std::string kind(const std::function<void()>& f) {
@@ -469,6 +468,19 @@ TEST_F(Proveedores, LargeIntegersStayExactAndInvalidTextIsRefused) {
     const auto r = c.recibirTrama();
     ASSERT_TRUE(r);
     EXPECT_NE(r->find("[[\"9007199254740993\"]]"), std::string::npos) << *r;
+    // The same through the client library's calls, which write the request.
+    const QJsonObject grande{{"P", QJsonValue(qint64{9007199254740993})}};
+    const char* sql = "SELECT CAST(:P AS VARCHAR(30)) AS P FROM RDB$DATABASE";
+    const FilasRemotas f = c.leer("TDatosComunes", "qConsultaProvider", grande, sql);
+    ASSERT_EQ(f.rows.size(), 1u);
+    EXPECT_EQ(f.rows[0][0].texto(), "9007199254740993");
+    const QJsonObject respuesta = c.llamar({{"class", "TDatosComunes"},
+                                            {"provider", "qConsultaProvider"},
+                                            {"operation", "read"},
+                                            {"commandText", sql},
+                                            {"params", grande}});
+    EXPECT_EQ(respuesta.value("rows").toArray().at(0).toArray().at(0).toString(),
+              "9007199254740993");
 
     ejecutar(*db, {"INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, CAPTION) "
                    "VALUES (1, 3, 'A')"});
@@ -565,8 +577,8 @@ TEST_F(Plan, AccumulatedBalancesByPrefix) {
     EXPECT_DOUBLE_EQ(f.valor(0, "INICIALDEBE").toDouble(), 5);
     f = c.leer("TDatosPlan", "qAcumuladosCuentasMayorProvider", {{"PARCODIGO", "7"}});
     ASSERT_EQ(f.rows.size(), 1u);
-    for (qsizetype i = 0; i < f.rows[0].size(); ++i)
-        EXPECT_TRUE(f.rows[0].at(i).isNull()) << f.columns[static_cast<std::size_t>(i)].name;
+    for (std::size_t i = 0; i < f.rows[0].size(); ++i)
+        EXPECT_TRUE(f.rows[0][i].esNulo()) << f.columns[i].name;
 }
 
 TEST_F(Plan, AuxiliaryAccountsWriteOwnColumnsUnderTheirAliases) {
