@@ -268,11 +268,11 @@ int main(int argc, char** argv) {
     escribirDiario(base / "grande" / "DIARIO.DBF", lineas);
 
     long suma = 0, leidos = 0;
-    // Warm the page cache, then measure each seven times, alternating, and
+    // Warm the page cache, then measure each fifteen times, alternating, and
     // keep the best of each (the machine may be busy).
     bucleDesnudo(base / "grande" / "DIARIO.DBF", suma);
     double tBucle = 1e9, tLector = 1e9;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 15; ++i) {
         tBucle = std::min(tBucle, bucleDesnudo(base / "grande" / "DIARIO.DBF", suma));
         tLector = std::min(tLector, lector(base / "grande" / "DIARIO.DBF", leidos));
     }
