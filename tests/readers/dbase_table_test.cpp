@@ -111,6 +111,17 @@ TEST_F(DbfTableTest, ManyRecordsCrossTheReadAheadBuffer) {
 // The typed reads the importers use (text, number, date, logical) take
 // short cuts for plain values; on every kind of field content they must
 // give what the general value() gives, bit for bit, and the same errors.
+// A repeatable stream of pseudo-random numbers (xorshift).
+struct Azar {
+    std::uint64_t semilla;
+    std::uint64_t operator()() {
+        semilla ^= semilla << 13;
+        semilla ^= semilla >> 7;
+        semilla ^= semilla << 17;
+        return semilla;
+    }
+};
+
 // Reads every live record of the table, each field through the typed reads
 // and through value(), and expects the same outcome (the same result, or
 // the same error). Returns the records read.
@@ -233,13 +244,7 @@ TEST_F(DbfTableTest, NarrowFieldsAndRepeatedValuesReadAsValueReadsThem) {
         {"T", "F", "?", "y", " "},
         {"4300000001  ", "4300000002  ", "            ", "43\xA4", std::string(12, '\0')},
     };
-    std::uint64_t semilla = 0x9E3779B97F4A7C15ull;
-    auto azar = [&] {
-        semilla ^= semilla << 13;
-        semilla ^= semilla >> 7;
-        semilla ^= semilla << 17;
-        return semilla;
-    };
+    Azar azar{0x9E3779B97F4A7C15ull};
     std::vector<std::size_t> elegido(valores.size(), 0);
     for (int r = 0; r < 9000; ++r) {
         std::vector<std::string> campos;
@@ -268,13 +273,7 @@ TEST_F(DbfTableTest, PlainDecimalsAreTheCorrectlyRoundedDouble) {
     Tabla t;
     t.campos = {{"IMPORTE", 'N', 20, 4}};
     std::vector<std::string> textos;
-    std::uint64_t semilla = 88172645463325252ull;
-    auto azar = [&] {
-        semilla ^= semilla << 13;
-        semilla ^= semilla >> 7;
-        semilla ^= semilla << 17;
-        return semilla;
-    };
+    Azar azar{88172645463325252ull};
     for (int i = 0; i < 20000; ++i) {
         const int cifras = static_cast<int>(azar() % 15) + 1;
         std::string n;

@@ -747,14 +747,9 @@ DbfValue DbfTable::value(int field) const {
             return DbfDate{y, m, d};
         }
         case 'L':
+            if (logicalTrue(r[0]))
+                return true;
             switch (r[0]) {
-                case 'T':
-                case 't':
-                case 'Y':
-                case 'y':
-                case 'S':
-                case 's':
-                    return true;
                 case 'F':
                 case 'f':
                 case 'N':

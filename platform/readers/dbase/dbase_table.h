@@ -217,17 +217,7 @@ inline bool DbfTable::logical(int field) const {
     const DbfField& f = fieldOf(field);
     if (f.type != 'L')
         return logicalOther(field);
-    switch (record_[f.offset]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-        case 'S':
-        case 's':
-            return true;
-        default:
-            return false;
-    }
+    return dbase_words::logicalTrue(record_[f.offset]);
 }
 
 inline std::optional<DbfDate> DbfTable::date(int field) const {

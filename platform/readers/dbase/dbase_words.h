@@ -44,6 +44,21 @@ inline bool eightDigitDate(std::uint64_t w, int& year, int& month, int& day) {
     return true;
 }
 
+// A logical field's byte that reads as true (T, Y, or S for "sí").
+inline bool logicalTrue(char c) {
+    switch (c) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+        case 'S':
+        case 's':
+            return true;
+        default:
+            return false;
+    }
+}
+
 inline constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
 inline constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 
