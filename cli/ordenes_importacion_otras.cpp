@@ -140,6 +140,15 @@ int Hoja(Contexto& c, Destino& d, F&& importar) {
     return c.Estado();
 }
 
+// The summary line of an import: what it wrote, and how it ended.
+std::string TextoFinal(std::string texto, bool detenido, const std::string& error) {
+    if (detenido)
+        return texto + "; interrumpido: se ha guardado lo importado hasta ese momento";
+    if (!error.empty())
+        return error + " (" + texto + " antes del error)";
+    return texto;
+}
+
 }  // namespace
 
 int ImportarContaPlus(Contexto& c) {
@@ -162,14 +171,11 @@ int ImportarContaPlus(Contexto& c) {
     ImportacionContaPlus imp(d->cx, c.ui(), c.avance());
     imp.IDSYSDBA = d->idSysdba;
     const auto r = imp.Ejecutar(o);
-    std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
-                        " apuntes, " + std::to_string(r.RegistrosIva) + " registros de IVA, " +
-                        std::to_string(r.Omitidos) + " líneas a cero omitidas";
-    if (r.Detenido)
-        texto += "; interrumpido: se ha guardado lo importado hasta ese momento";
-    else if (!r.Error.empty())
-        texto = r.Error + " (" + texto + " antes del error)";
-    c.Resultado(d->e, r.Terminado, texto);
+    const std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
+                              " apuntes, " + std::to_string(r.RegistrosIva) +
+                              " registros de IVA, " + std::to_string(r.Omitidos) +
+                              " líneas a cero omitidas";
+    c.Resultado(d->e, r.Terminado, TextoFinal(texto, r.Detenido, r.Error));
     return c.Estado();
 }
 
@@ -262,13 +268,11 @@ int ImportarEurowin(Contexto& c, bool version80) {
     ImportacionEurowin imp(d->cx, c.ui(), c.avance());
     imp.IDSYSDBA = d->idSysdba;
     const auto r = imp.Ejecutar(*fuente, o);
-    std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
-                        " apuntes, " + std::to_string(r.FacturasRepercutido) +
-                        " facturas de IVA repercutido, " + std::to_string(r.FacturasSoportado) +
-                        " de IVA soportado";
-    if (!r.Error.empty())
-        texto = r.Error + " (" + texto + " antes del error)";
-    c.Resultado(d->e, r.Terminado, texto);
+    const std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
+                              " apuntes, " + std::to_string(r.FacturasRepercutido) +
+                              " facturas de IVA repercutido, " +
+                              std::to_string(r.FacturasSoportado) + " de IVA soportado";
+    c.Resultado(d->e, r.Terminado, TextoFinal(texto, r.Detenido, r.Error));
     return c.Estado();
 }
 
@@ -300,14 +304,10 @@ int ImportarVisualConta(Contexto& c) {
         return c.Estado();
     ImportacionVisualConta imp(d->cx, c.ui(), c.avance());
     const auto r = fichero ? imp.TraspasoVizorivi(*fichero) : imp.Ejecutar(*fuente, o);
-    std::string texto = std::to_string(r.CuentasMayor) + " cuentas de mayor, " +
-                        std::to_string(r.CuentasAuxiliares) + " cuentas auxiliares, " +
-                        std::to_string(r.Omitidas) + " omitidas sin cuenta de mayor";
-    if (r.Detenido)
-        texto += "; interrumpido: se ha guardado lo importado hasta ese momento";
-    else if (!r.Error.empty())
-        texto = r.Error + " (" + texto + " antes del error)";
-    c.Resultado(d->e, r.Terminado, texto);
+    const std::string texto = std::to_string(r.CuentasMayor) + " cuentas de mayor, " +
+                              std::to_string(r.CuentasAuxiliares) + " cuentas auxiliares, " +
+                              std::to_string(r.Omitidas) + " omitidas sin cuenta de mayor";
+    c.Resultado(d->e, r.Terminado, TextoFinal(texto, r.Detenido, r.Error));
     return c.Estado();
 }
 

@@ -68,6 +68,8 @@ class ContaPlus : public ::testing::Test {
         con.Cerrar();
         return r;
     }
+    // SubCta with a customer (43000001) and a sales account (70000000).
+    void EscribirClienteYVentas();
     // The two accounts and ten entries of three lines each.
     void EscribirAsientosDeTres();
     OpcionesContaPlus Ambos() const {
@@ -217,12 +219,7 @@ TEST_F(ContaPlus, CompanyOfThousandsOfEntriesImportsBalancedWithVatBookAndBalanc
 }
 
 TEST_F(ContaPlus, LinesTheirKindsDocumentsAndVatTypes) {
-    std::vector<CuentaCP> cuentas(2);
-    cuentas[0].cod = "43000001";
-    cuentas[0].titulo = "CLIENTE";
-    cuentas[1].cod = "70000000";
-    cuentas[1].titulo = "VENTAS";
-    EscribirSubCta(subcta_, cuentas);
+    EscribirClienteYVentas();
     auto linea = [](int asien, const char* subcta, const char* contra, double debe, double haber,
                     double base = 0, double iva = 0, bool noconv = false) {
         LineaCP l;
@@ -409,13 +406,17 @@ std::vector<LineaCP> AsientosDeTres() {
     return lineas;
 }
 
-void ContaPlus::EscribirAsientosDeTres() {
+void ContaPlus::EscribirClienteYVentas() {
     std::vector<CuentaCP> cuentas(2);
     cuentas[0].cod = "43000001";
     cuentas[0].titulo = "CLIENTE";
     cuentas[1].cod = "70000000";
     cuentas[1].titulo = "VENTAS";
     EscribirSubCta(subcta_, cuentas);
+}
+
+void ContaPlus::EscribirAsientosDeTres() {
+    EscribirClienteYVentas();
     EscribirDiario(diario_, AsientosDeTres());
 }
 

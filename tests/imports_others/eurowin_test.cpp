@@ -266,11 +266,7 @@ TEST_F(Eurowin, HijoQueMuere) {
 }
 
 TEST_F(Eurowin, AKilledImportLeavesWholeEntriesOnly) {
-    const std::vector<Campo> asientos = {
-        {"EMPRESA", 'C', 2},   {"NUMERO", 'N', 8},   {"LINEA", 'N', 4},       {"TIPO", 'C', 1},
-        {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
-        {"HABER", 'N', 14, 2}, {"FACTURA", 'C', 10}, {"ASI", 'C', 12}};
-    TablaEurowin(src_, "asientos", asientos, AsientosDeTres());
+    TablaEurowin(src_, "asientos", CamposAsientosEurowin(), AsientosDeTres());
     const int estado = EjecutarHijoDeLaPrueba(
         "Eurowin.HijoQueMuere",
         {"LEDRA_EUROWIN_MATAR_BD=" + bd_, "LEDRA_EUROWIN_MATAR_ORIGEN=" + src_.string()});
@@ -286,11 +282,7 @@ TEST_F(Eurowin, AKilledImportLeavesWholeEntriesOnly) {
 // A stop asked for in the middle of an entry takes effect after that
 // entry: every entry left in the journal is whole and balanced.
 TEST_F(Eurowin, AStopInsideAnEntryFinishesThatEntry) {
-    const std::vector<Campo> asientos = {
-        {"EMPRESA", 'C', 2},   {"NUMERO", 'N', 8},   {"LINEA", 'N', 4},       {"TIPO", 'C', 1},
-        {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
-        {"HABER", 'N', 14, 2}, {"FACTURA", 'C', 10}, {"ASI", 'C', 12}};
-    TablaEurowin(src_, "asientos", asientos, AsientosDeTres());
+    TablaEurowin(src_, "asientos", CamposAsientosEurowin(), AsientosDeTres());
     FuenteEurowinDbc fuente(src_);
     // The six accounts, then seven journal lines: the stop comes on the
     // first line of entry 3.

@@ -22,6 +22,10 @@ const std::vector<Campo> kTerceros = {
 
 }  // namespace
 
+const std::vector<Campo>& CamposAsientosEurowin() {
+    return kAsientos;
+}
+
 // A Visual FoxPro table of the container, every column text of its width
 // but the numbers (N) and the dates (D, yyyymmdd) and logicals (L).
 void TablaEurowin(const fs::path& dir, const std::string& nombre, std::vector<Campo> campos,

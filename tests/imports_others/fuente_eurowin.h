@@ -17,6 +17,8 @@ namespace ledra::test {
 void TablaEurowin(const std::filesystem::path& dir, const std::string& nombre,
                   std::vector<dbf_prueba::Campo> campos,
                   const std::vector<std::vector<std::string>>& filas);
+// The fields of the "asientos" table the small company is written with.
+const std::vector<dbf_prueba::Campo>& CamposAsientosEurowin();
 // "gestion.dbc" naming the tables.
 void ContenedorEurowin(const std::filesystem::path& dir, const std::vector<std::string>& tablas);
 // A small EuroWin company: two companies (01 and 02), six accounts, an
