@@ -14,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev qt6-translations-l10n
