@@ -9,6 +9,7 @@
 #include "admin/data/instalacion_servidor.h"
 #include "cli/clave.h"
 #include "platform/db/error.h"
+#include "platform/db/login.h"
 #include "platform/system/senales_terminacion.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,8 @@ const Credenciales& Contexto::credenciales() {
     if (!credenciales_) {
         Credenciales c;
         c.Clave = LeerClaveSysdba(args_.tiene("--password-stdin"));
+        if (auto porque = db::invalidLogin(c.Usuario, c.Clave))
+            throw std::runtime_error("la clave de SYSDBA no sirve: " + *porque);
         credenciales_ = std::move(c);
     }
     return *credenciales_;
