@@ -38,6 +38,8 @@ constexpr const char* kUso =
     "  --login-timeout SEGUNDOS   plazo para abrir una base de datos (TiempoSinBaseDatos; 30)\n"
     "  --message-timeout SEGUNDOS plazo para recibir un mensaje entero (TiempoMaximoMensaje; 60)\n"
     "  --request-timeout SEGUNDOS tiempo máximo de una petición (TiempoMaximoPeticion; 600)\n"
+    "  --statement-idle SEGUNDOS  sesión sin peticiones cuyas sentencias preparadas se\n"
+    "                             liberan (TiempoSentenciasOciosas; 30)\n"
     "  --message-memory BYTES     memoria total de los mensajes pendientes (MemoriaMensajes; 256 "
     "MiB)\n"
     "  --workers N                hilos de trabajo (HilosTrabajo; 16)\n"

@@ -251,6 +251,11 @@ void ModuloDatos::liberar() noexcept {
     generacion_ = 0;
 }
 
+void ModuloDatos::soltarSentencias() noexcept {
+    propias_.clear();
+    sentencias_.clear();
+}
+
 void ModuloDatos::enlazar(std::shared_ptr<ConexionSesion> conexion) {
     if (conexion_ != conexion || generacion_ != conexion->generacion) {
         liberar();

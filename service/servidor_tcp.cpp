@@ -129,6 +129,7 @@ struct Conexion final : ObservadorPeticion {
     bool cerrarTrasEnviar = false;  // the stream is out of step: close after errorFinal
     std::string errorFinal;         // the reply that says why
     bool cerrando = false;          // gone: the worker that holds it ends it
+    bool conSentencias = false;     // its session may hold prepared statements
 
     std::unique_ptr<Sesion> sesion;
 
@@ -274,13 +275,13 @@ class DSServer::Bucle {
     // once every two seconds: a daemon that once served a peak does not keep
     // it for ever. (The C library keeps freed memory in its arenas otherwise.)
     void devolverMemoria() {
-        if (terminadasSinDevolver_ == 0)
+        if (liberadasSinDevolver_ == 0)
             return;
         const auto ahora = Reloj::now();
         if (ahora - ultimaDevolucion_ < std::chrono::seconds(2))
             return;
         ultimaDevolucion_ = ahora;
-        terminadasSinDevolver_ = 0;
+        liberadasSinDevolver_ = 0;
         ::malloc_trim(0);
     }
 
@@ -419,7 +420,7 @@ class DSServer::Bucle {
             // still name it.
             retiradas_.push_back(std::move(it->second));
             conexiones_.erase(it);
-            ++terminadasSinDevolver_;
+            ++liberadasSinDevolver_;
         }
         s_.activas_ = conexiones_.size();
     }
@@ -433,6 +434,15 @@ class DSServer::Bucle {
             std::lock_guard g(c->lock);
             if (c->cerrando)
                 continue;
+            // An idle session lets go of its prepared statements. No worker
+            // uses the session meanwhile: one that serves it marks it busy
+            // under this lock first, and one woken by its input waits here.
+            if (c->conSentencias && !c->ocupada && c->pendientes.empty() &&
+                ahora - c->ultimaPeticion > o.tiempoSentenciasOciosas) {
+                c->sesion->soltarSentencias();
+                c->conSentencias = false;
+                ++liberadasSinDevolver_;
+            }
             Reloj::time_point desde;
             if (c->ocupada) {
                 if (c->trabajandoDesde(desde) && ahora - desde > o.tiempoMaximoPeticion)
@@ -585,6 +595,7 @@ class DSServer::Bucle {
         trama = Trama();  // the request's memory goes before the reply waits
         g.lock();
         c.ocupada = false;
+        c.conSentencias = true;
         c.ultimaPeticion = Reloj::now();
         if (conBase != c.conBase) {
             c.conBase = conBase;
@@ -631,7 +642,8 @@ class DSServer::Bucle {
     std::unordered_map<Conexion*, std::unique_ptr<Conexion>> conexiones_;
     std::vector<std::unique_ptr<Conexion>> retiradas_;
     std::int32_t siguienteId_ = 0;
-    std::size_t terminadasSinDevolver_ = 0;  // sessions ended since the last malloc_trim
+    std::size_t liberadasSinDevolver_ =
+        0;  // sessions ended or made idle since the last malloc_trim
     Reloj::time_point ultimaDevolucion_{};
     std::mutex lockTerminadas_;
     std::vector<Conexion*> terminadas_;

@@ -107,6 +107,13 @@ void Sesion::liberarModulos() noexcept {
         datosPlan_->liberar();
 }
 
+void Sesion::soltarSentencias() noexcept {
+    if (datosComunes_)
+        datosComunes_->soltarSentencias();
+    if (datosPlan_)
+        datosPlan_->soltarSentencias();
+}
+
 ModuloDatos& Sesion::modulo(const std::string& clase) {
     if (clase == "TDatosComunes") {
         if (!datosComunes_)
