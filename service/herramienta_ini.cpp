@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
             // A login the database server would refuse (or that would stop
             // it) is never stored.
             if (u.empty())
-                throw std::runtime_error("Falta el nombre de usuario");
+                throw std::runtime_error(
+                    "Falta el nombre de usuario: no se han escrito las credenciales");
             if (auto porque = ledra::db::invalidLogin(u, p))
                 throw std::runtime_error(*porque + ": no se han escrito las credenciales");
             escribir(args[1], cifrar(c, u), cifrar(c, p));
