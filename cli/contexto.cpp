@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "admin/data/error_base_datos.h"
@@ -88,8 +89,10 @@ const Credenciales& Contexto::credenciales() {
     if (!credenciales_) {
         Credenciales c;
         c.Clave = LeerClaveSysdba(args_.tiene("--password-stdin"));
-        if (auto porque = db::invalidLogin(c.Usuario, c.Clave))
-            throw std::runtime_error("la clave de SYSDBA no sirve: " + *porque);
+        if (auto porque = db::invalidLogin(c.Usuario, c.Clave)) {
+            porque->front() = static_cast<char>(std::tolower(porque->front()));
+            throw std::runtime_error("la clave de SYSDBA no sirve: " + *porque + ".");
+        }
         credenciales_ = std::move(c);
     }
     return *credenciales_;
