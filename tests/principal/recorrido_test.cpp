@@ -301,7 +301,7 @@ TEST_F(Recorrido, EveryWindowOfThePanelsAndTheMenuOpensAndCloses) {
         if (!f)
             return false;
         f->selectFile(QString::fromStdString(guion.string()));
-        static_cast<QDialog*>(f)->accept();
+        static_cast<QDialog*>(f)->done(QDialog::Accepted);
         return true;
     };
 
@@ -553,7 +553,7 @@ TEST_F(Recorrido, TheListingIsSavedAsPdfAndSpreadsheetAndTellsWhere) {
             if (auto* f = qobject_cast<QFileDialog*>(m)) {
                 const bool esPdf = f->windowTitle().contains("PDF");
                 f->selectFile(QString::fromStdString((esPdf ? pdf : xlsx).string()));
-                static_cast<QDialog*>(f)->accept();
+                static_cast<QDialog*>(f)->done(QDialog::Accepted);
                 return true;
             }
             if (m->windowTitle() == "LISTADO EMPRESAS / EJERCICIOS") {
@@ -607,7 +607,7 @@ TEST_F(Recorrido, AnUpdateOfTheAdministratorDatabaseReloadsCompaniesAndYears) {
         [&](QWidget* m) {
             if (auto* f = qobject_cast<QFileDialog*>(m)) {
                 f->selectFile(QString::fromStdString(guion.string()));
-                static_cast<QDialog*>(f)->accept();
+                static_cast<QDialog*>(f)->done(QDialog::Accepted);
                 return true;
             }
             if (m->objectName() == "FormActualizarBD" && !iniciada) {
