@@ -161,7 +161,7 @@ TPanelEmpresas::TPanelEmpresas(TDatos& datos, TAccesosUsuarios& accesos, QWidget
                         Op{"Indicar/Ver Empresas a Consolidar", "kvBotonConsolidar", true},
                         Op{"Accesos de Usuarios", "kvBotonAccesos", true},
                         Op{"Ver Usuarios Conectados", "kvBotonConectados", false},
-                        Op{"Importaciones Varias", "kvBotonImportaciones", false},
+                        Op{"Importaciones Varias", "kvBotonImportaciones", true},
                         Op{"Backup B.D.", "kvBotonBackup", false},
                         Op{"Actualización B.D.", "kvBotonActualizacion", false},
                         Op{"Versión B.Datos y Actualizaciones", "kvBotonVersion", false},

@@ -158,13 +158,27 @@ bool TDatos::AbrirBDContabilidad(const std::string& RutaBD) {
     CerrarBDContabilidad();
     try {
         Contabilidad.Abrir(RutaBD, credenciales_);
+    } catch (const db::Error& e) {
+        // The engine's own text is English: the Spanish notice goes first.
+        std::string texto = e.what();
+        if (e.isServerError()) {
+            std::vector<std::int64_t> codigos = e.codes();
+            if (codigos.empty())
+                codigos.push_back(e.code());
+            MensajeErrorBaseDatos m = ledra::ErrorBaseDatos(codigos, e.what());
+            texto = m.corto + "\n" + m.detalles;
+        }
+        ui_.mensaje("Error al Conectar a la Base de Datos " + texto);
     } catch (const std::exception& e) {
         ui_.mensaje(std::string("Error al Conectar a la Base de Datos ") + e.what());
     }
     if (Contabilidad.Abierta())
         return true;
-    ui_.mensaje("Atención, No se consiguió conectar a la Base de Datos");
-    Terminar();
+    // One year that cannot be opened does not end the program: the year
+    // stays unopened and its link can be mended or removed.
+    ui_.mensaje("Atención, No se consiguió conectar a la Base de Datos\n" + RutaBD +
+                "\n\nEl ejercicio queda sin abrir. Compruebe su ruta en \"Ficha de "
+                "Ejercicio\", enlácelo de nuevo o elimínelo.");
     return false;
 }
 

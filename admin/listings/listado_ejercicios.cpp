@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -10,6 +11,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
+
+#include "admin/listings/exportacion_xlsx.h"
+#include "components/avance_proceso.h"
 
 namespace ledra {
 
@@ -174,13 +178,49 @@ QPrintPreviewDialog* TFormListadoEjercicios::CrearVistaPrevia(QWidget* parent) c
                 return;
             if (!f.endsWith(".pdf", Qt::CaseInsensitive))
                 f += ".pdf";
-            GuardarPdf(f);
+            // The user is told where the file went, or that it did not.
+            if (GuardarPdf(f))
+                QMessageBox::information(dlg, "Guardar PDF", "Listado guardado en:\n" + f);
+            else
+                QMessageBox::warning(dlg, "Guardar PDF",
+                                     "No se ha podido guardar el listado en:\n" + f +
+                                         "\n\nCompruebe que la carpeta existe y que puede "
+                                         "escribir en ella.");
+        });
+        auto* excel = barra->addAction("Exportar a Excel");
+        excel->setObjectName("AccionExportarExcel");
+        QObject::connect(excel, &QAction::triggered, dlg, [this, dlg] {
+            QString f = QFileDialog::getSaveFileName(
+                dlg, "Exportación a Excel", "ListadoEjercicios.xlsx", "Ficheros Excel (*.xlsx)");
+            if (f.isEmpty())
+                return;
+            if (!f.endsWith(".xlsx", Qt::CaseInsensitive))
+                f += ".xlsx";
+            try {
+                AvanceNulo avance;
+                ExportarXlsx(f.toStdString(), TablaDeListado(filas_), avance);
+                QMessageBox::information(dlg, "Exportación a Excel",
+                                         "Listado exportado a Excel en:\n" + f);
+            } catch (const std::exception& e) {
+                QMessageBox::warning(dlg, "Error en la exportación a Excel",
+                                     QString::fromStdString(e.what()));
+            }
         });
     }
     if (auto* vista = dlg->findChild<QPrintPreviewWidget*>())
         vista->fitInView();
     dlg->setWindowState(Qt::WindowMaximized);
     return dlg;
+}
+
+TablaExportacion TablaDeListado(const std::vector<FilaListado>& filas) {
+    TablaExportacion t;
+    t.Titulos = {"Código", "Empresa", "Nombre Ejercicio", "Ejercicio", "Ruta"};
+    for (const FilaListado& f : filas)
+        t.Filas.push_back({db::Value(f.Codigo), db::Value(f.NombreEmpresa),
+                           db::Value(f.NombreEjercicio), db::Value(f.Ejercicio),
+                           db::Value(f.Ruta)});
+    return t;
 }
 
 void TFormListadoEjercicios::Previsualizar(QWidget* parent) const {

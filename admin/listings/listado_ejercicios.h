@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "admin/listings/consulta_listado.h"
+#include "admin/listings/exportacion_xlsx.h"
 
 class QPagedPaintDevice;
 class QPainter;
@@ -30,7 +31,8 @@ class TFormListadoEjercicios {
     int Paginas() const;
 
     // The preview: maximised, zoomed to fit the page, with printing to
-    // the system's printers and a "Guardar PDF" action. Returns the dialog
+    // the system's printers, a "Guardar PDF" action and an "Exportar a
+    // Excel" one (each tells where the file went). Returns the dialog
     // (owned by parent, deleted on close) without showing it, for tests.
     QPrintPreviewDialog* CrearVistaPrevia(QWidget* parent) const;
     // Shows the preview modally.
@@ -40,5 +42,9 @@ class TFormListadoEjercicios {
     std::vector<FilaListado> filas_;
     QDateTime fecha_;
 };
+
+// The listing's rows as a spreadsheet: code, company, year's name, year
+// and path.
+TablaExportacion TablaDeListado(const std::vector<FilaListado>& filas);
 
 }  // namespace ledra

@@ -86,7 +86,9 @@ bool VerUsuariosConectados(TDatos& datos, const std::string& nombre, const std::
             datos.interaccion().Aviso(
                 titulo, "Cerrar todas las conexiones existentes a este ejercicio.\r\n\r\n" + lista);
     } else {
-        datos.interaccion().Aviso(titulo, lista);
+        datos.interaccion().Aviso(
+            titulo,
+            otros.empty() ? "No hay ningún otro usuario conectado a este ejercicio." : lista);
     }
     return !otros.empty();
 }

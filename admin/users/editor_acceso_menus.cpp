@@ -34,6 +34,7 @@ void TEditorAccesoMenus::irAEjercicioActivo() {
 void TEditorAccesoMenus::Abrir() {
     irAEjercicioActivo();
     marcas_.clear();
+    leidas_.clear();
     if (ejercicio_ != 0)
         RefrescarAccesoMenus(usuario_, empresa_, ejercicio_);
 }
@@ -71,6 +72,7 @@ void TEditorAccesoMenus::RefrescarAccesoMenus(int UsuarioActivo, int Empresa, in
     marcas_.clear();
     for (const NodoMenu& n : ArbolMenu())
         marcas_[n.id] = filas.count(n.id) && filas[n.id].first == 1;
+    leidas_ = marcas_;
     const int primero = ArbolMenu().front().id;
     if (filas.count(primero))
         tipo_ = filas[primero].second;

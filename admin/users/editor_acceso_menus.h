@@ -43,6 +43,10 @@ class TEditorAccesoMenus {
     void CambiarTipo(std::optional<int> seleccionado, int tipo);
     // "Aplicar cambios": each node's mark and the type shown to its row.
     void GuardarAccesosMenu();
+    // Marks changed since they were read or applied.
+    bool CambiosPendientes() const { return marcas_ != leidas_; }
+    // Back to the marks as read, nothing written.
+    void DescartarCambios() { marcas_ = leidas_; }
 
     // Another company chosen: its active year becomes current.
     void ElegirEmpresa(int IdEmpresa);
@@ -60,6 +64,8 @@ class TEditorAccesoMenus {
     int usuario_;
     int empresa_ = 0, ejercicio_ = 0;
     std::map<int, bool> marcas_;
+    // The marks as read from ACCESOMENUS.
+    std::map<int, bool> leidas_;
     int tipo_ = 1;
 };
 

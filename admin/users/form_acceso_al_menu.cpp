@@ -1,6 +1,7 @@
 #include "admin/users/form_acceso_al_menu.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,7 +127,10 @@ TFormAccesoAlMenu::TFormAccesoAlMenu(TAccesosUsuarios& accesos, TDatos& datos, i
         MostrarMarcas();
     });
     connect(guardar, &QPushButton::clicked, this, &TFormAccesoAlMenu::kvBotonGuardarClick);
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cerrar, &QPushButton::clicked, this, [this] {
+        if (PuedeCerrar())
+            accept();
+    });
     connect(arbol_, &QTreeWidget::itemChanged, this, [this, proteger](QTreeWidgetItem* item, int) {
         proteger([&] { nodoCambiado(item); });
     });
@@ -220,6 +224,32 @@ void TFormAccesoAlMenu::kvBotonGuardarClick() {
         datos_.MostrarError(e);
     }
     MostrarMarcas();
+}
+
+bool TFormAccesoAlMenu::PuedeCerrar() {
+    if (!editor_.CambiosPendientes())
+        return true;
+    if (!datos_.interaccion().ConfirmarProceso(
+            "Aviso de Cancelación",
+            "\t\nHay cambios sin aplicar en los accesos al menú.\n¿Desea Cancelar los Cambios?", 0))
+        return false;
+    // Asked once: the stored marks stay as they were.
+    editor_.DescartarCambios();
+    MostrarMarcas();
+    return true;
+}
+
+void TFormAccesoAlMenu::reject() {
+    if (PuedeCerrar())
+        QDialog::reject();
+}
+
+void TFormAccesoAlMenu::closeEvent(QCloseEvent* e) {
+    if (!PuedeCerrar()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 }  // namespace ledra

@@ -36,6 +36,13 @@ class TFormAccesoAlMenu : public QDialog {
     // The marks of the editor shown in the tree.
     void MostrarMarcas();
     void kvBotonGuardarClick();
+    // "Cerrar", Esc or the window's close: with marks not applied, asks
+    // first; true when the window may close.
+    bool PuedeCerrar();
+
+  protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* e) override;
 
   private:
     void llenarEmpresas();

@@ -75,9 +75,14 @@ TPanelUsuarios::TPanelUsuarios(TDatosUsuarios& usuarios, TAccesosUsuarios& acces
     etiqueta->alPulsar = [this] { proteger([this] { logica_.LabelAccesoTotalClick(); }); };
     labelAccesoTotal_ = etiqueta;
     auto* actualizar = boton("Actualizar Usuarios", "kvBoton1");
+    // The user's operations on a second row: with the navigator on one they
+    // would not fit a 1366-pixel screen.
+    auto* operaciones = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{accesoCuentas_, menu, etiqueta, actualizar})
-        tira->addWidget(w);
+        operaciones->addWidget(w);
+    operaciones->addStretch();
     l->addLayout(tira);
+    l->addLayout(operaciones);
     // An embedded installation has no server logins to keep in step.
     auto* sinServidor = new QLabel(QString::fromUtf8(kSinLoginsServidor), this);
     sinServidor->setObjectName("LabelSinServidor");

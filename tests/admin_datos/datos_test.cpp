@@ -206,7 +206,9 @@ TEST_F(DatosEmbebido, AccountingConnectionOpensAYearAndReportsAMissingOne) {
     EXPECT_FALSE(datos->AbrirBDContabilidad(dir.file("no-existe.FDB")));
     EXPECT_EQ(ui.contar("Error al Conectar a la Base de Datos "), 1);
     EXPECT_EQ(ui.contar("Atención, No se consiguió conectar a la Base de Datos"), 1);
-    EXPECT_EQ(terminaciones, 1);
+    // The program goes on; the administrator database stays open.
+    EXPECT_EQ(terminaciones, 0);
+    EXPECT_TRUE(datos->BDAdministrador.isOpen());
 }
 
 TEST_F(DatosEmbebido, DocumentFeaturesStayOffWithoutAUsablePath) {

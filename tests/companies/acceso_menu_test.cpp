@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "admin/users/form_acceso_al_menu.h"
 #include "components/lookup/kv_db_edit_lookup.h"
@@ -83,6 +85,42 @@ TEST_F(AccesoMenuEmpresa, TheYearIsChosenInTheLookupComboOfTheYears) {
     const int otro = menu.Editor().Ejercicio() == ej2023 ? ej2024 : ej2023;
     ASSERT_TRUE(anyos->Elegir(db::Value(std::int64_t{otro})));
     EXPECT_EQ(menu.Editor().Ejercicio(), otro);
+}
+
+// "Cerrar" with marks not applied asks first: "Cancelar" keeps the window
+// and the marks, "Aceptar" drops them; applied marks close without asking.
+TEST_F(AccesoMenuEmpresa, CloseAsksBeforeDroppingMarksNotApplied) {
+    NuevosUsuarios(1);
+    NuevaEmpresa("0001", NuevaContabilidad("A.FDB"), "2024");
+    datos->tEmpresas.open();
+    TFormAccesoAlMenu menu(*accesos, *datos, 2, "USU1");
+    menu.show();
+    auto* cerrar = menu.findChild<QPushButton*>("BotonCerrar");
+    ASSERT_NE(cerrar, nullptr);
+    ASSERT_FALSE(menu.Editor().CambiosPendientes());
+    menu.findChild<QPushButton*>("BotonDesmarcarTodos")->click();
+    ASSERT_TRUE(menu.Editor().CambiosPendientes());
+
+    ui.olvidar();
+    ui.responder(false);
+    cerrar->click();
+    ASSERT_EQ(ui.notificaciones("ConfirmarProceso").size(), 1u);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_TRUE(menu.Editor().CambiosPendientes());
+
+    ui.responder(true);
+    cerrar->click();
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(menu.Editor().CambiosPendientes());
+
+    // Applied first: nothing to ask.
+    menu.show();
+    menu.findChild<QPushButton*>("BotonDesmarcarTodos")->click();
+    menu.findChild<QPushButton*>("BotonGuardar")->click();
+    ui.olvidar();
+    cerrar->click();
+    EXPECT_TRUE(ui.notificaciones("ConfirmarProceso").empty());
+    EXPECT_FALSE(menu.isVisible());
 }
 
 }  // namespace

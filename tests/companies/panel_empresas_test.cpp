@@ -137,12 +137,11 @@ TEST_F(PanelEmpresas, CompanyChangeOpensItsYearsOnTheActiveOne) {
     EXPECT_EQ(datos->tEjercicios.fieldByName("IDEJERCICIOS").asInteger(), ejA);
     EXPECT_EQ(panel->RejillaEjercicios()->model()->rowCount(), 2);
     EXPECT_FALSE(panel->Boton("kvBotonConsolidar").isVisibleTo(panel.get()));
-    // Operations of later work are there but do nothing yet; the main
-    // window enables and wires the ones it has (its own test).
-    EXPECT_FALSE(panel->Boton("kvBotonImportaciones").isEnabled());
-    for (const char* b :
-         {"kvBotonAccesos", "kvBotonCrearEjercicio", "kvBotonEnlazarEjercicio",
-          "kvBotonEliminarEjercicio", "kvBotonFichaEjercicio", "wwNavButtonInsertar"})
+    // The main window gives the imports their menu; the button is always
+    // there to press.
+    for (const char* b : {"kvBotonImportaciones", "kvBotonAccesos", "kvBotonCrearEjercicio",
+                          "kvBotonEnlazarEjercicio", "kvBotonEliminarEjercicio",
+                          "kvBotonFichaEjercicio", "wwNavButtonInsertar"})
         EXPECT_TRUE(panel->Boton(b).isEnabled()) << b;
 }
 

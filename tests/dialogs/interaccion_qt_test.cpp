@@ -38,12 +38,22 @@ TEST(InteraccionQt, TimedNoticesAnswerByThemselves) {
 TEST(InteraccionQt, UntimedErrorWaitsForTheUser) {
     InteraccionQt ui(nullptr, rapidos());
     QString titulo;
-    test::alAbrirse<TFormDialogoAvisoError>([&titulo](auto& d) {
+    bool conCancelar = false;
+    test::alAbrirse<TFormDialogoAvisoError>([&](auto& d) {
         titulo = d.windowTitle();
+        conCancelar = d.BotonCancelar()->isVisibleTo(&d);
         QTimer::singleShot(150, &d, [&d] { d.BotonCancelar()->click(); });
     });
-    EXPECT_FALSE(ui.AvisoError("Copias", "Sin espacio", "detalle", false));
+    EXPECT_FALSE(ui.AvisoError("Copias", "Sin espacio", "¿Desea seguir?", false));
     EXPECT_EQ(titulo, "Copias");
+    EXPECT_TRUE(conCancelar);
+    // An error that asks nothing has nothing to cancel.
+    test::alAbrirse<TFormDialogoAvisoError>([&](auto& d) {
+        conCancelar = d.BotonCancelar()->isVisibleTo(&d);
+        QTimer::singleShot(50, &d, [&d] { d.accept(); });
+    });
+    EXPECT_TRUE(ui.AvisoError("Copias", "Sin espacio", "detalle", false));
+    EXPECT_FALSE(conCancelar);
 }
 
 TEST(InteraccionQt, DialogsCarryTheCallersTexts) {

@@ -29,7 +29,7 @@ class Conectados : public ::testing::Test {
     std::string bd;
 };
 
-TEST_F(Conectados, AloneTheButtonShowsAnEmptyListAndTheCheckShowsNothing) {
+TEST_F(Conectados, AloneTheButtonSaysNobodyIsConnectedAndTheCheckShowsNothing) {
     LEDRA_REQUIRE_SERVER();
     // The program's own accounting connection to the same year is not "another user".
     ASSERT_TRUE(datos.AbrirBDContabilidad(bd));
@@ -39,7 +39,7 @@ TEST_F(Conectados, AloneTheButtonShowsAnEmptyListAndTheCheckShowsNothing) {
     auto avisos = ui.notificaciones("Aviso");
     ASSERT_EQ(avisos.size(), 1u);
     EXPECT_EQ(avisos[0].texto, "Usuarios conectados a: Ejercicio 2024\r\n" + bd);
-    EXPECT_EQ(avisos[0].detalle, "");
+    EXPECT_EQ(avisos[0].detalle, "No hay ningún otro usuario conectado a este ejercicio.");
     EXPECT_FALSE(datos.BaseDatosAux.isOpen());
     EXPECT_TRUE(datos.BDContabilidad.isOpen());
 }

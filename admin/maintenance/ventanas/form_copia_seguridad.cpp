@@ -113,6 +113,12 @@ void TFormCopiaDeSeguridad::showEvent(QShowEvent* e) {
 void TFormCopiaDeSeguridad::Ejecutar(const std::function<void()>& trabajo) {
     TomarCampos();
     try {
+        // The program's own connection to a year holds the file of an
+        // embedded database, which the server tools (another engine) then
+        // cannot open, and a restore puts a new file in its place: it is
+        // let go first. What needs the year again opens it again.
+        if (datos_.BDContabilidad.isOpen())
+            datos_.CerrarBDContabilidad();
         trabajo();
     } catch (const std::exception& e) {
         datos_.MostrarError(e);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "admin/shell/dialogs/apariencia.h"
 #include "admin/shell/dialogs/aviso_cuenta.h"
 #include "admin/shell/dialogs/aviso_usuario.h"
 #include "admin/shell/dialogs/ayuda_rapida.h"
@@ -41,7 +42,7 @@ InteraccionQt::~InteraccionQt() {
 
 bool InteraccionQt::preguntarSiNo(const std::string& texto) {
     QMessageBox caja(QMessageBox::Question, QString(), q(texto), QMessageBox::NoButton, principal_);
-    auto* si = caja.addButton(QStringLiteral("&Si"), QMessageBox::YesRole);
+    auto* si = caja.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
     caja.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     caja.setDefaultButton(si);
     caja.exec();
@@ -78,6 +79,16 @@ bool InteraccionQt::AvisoError(const std::string& titulo, const std::string& cor
     d.setMensajeCorto(q(corto));
     d.setMensajeLargo(q(largo));
     d.setTemporizador(Tiempo);
+    // A question shows the question picture and keeps its "Cancelar"; a
+    // plain error has nothing to cancel.
+    const bool pregunta = (corto + largo).find_first_of("?") != std::string::npos ||
+                          (corto + largo).find("¿") != std::string::npos;
+    if (pregunta) {
+        if (auto* imagen = d.findChild<QLabel*>("Imagen"))
+            imagen->setPixmap(dialogos::pixmapDe(dialogos::Imagen::Pregunta));
+    } else if (d.BotonCancelar()) {
+        d.BotonCancelar()->hide();
+    }
     return d.exec() == QDialog::Accepted;
 }
 

@@ -212,8 +212,8 @@ QWidget* TFormPrincipal::crearMenu() {
 QWidget* TFormPrincipal::crearPanelEmpresas() {
     panelEmpresas_ = new TPanelEmpresas(datos_, *accesos_);
     panelEmpresas_->setObjectName("PanelCentral");
-    // The imports of this menu are not part of this build yet.
     auto* menuImportar = new QMenu(panelEmpresas_);
+    menuImportar->setObjectName("MenuImportaciones");
     importacionLedra7_ = menuImportar->addAction("Importación Ledra7 (MS-DOS)");
     importacionLedra7_->setObjectName("ImportacionLedra7MSDOS");
     connect(importacionLedra7_, &QAction::triggered, this, &TFormPrincipal::ImportacionLedra7Click);
@@ -274,8 +274,12 @@ QWidget* TFormPrincipal::crearPanelEmpresas() {
                                                            this);
         });
     });
-    if (QPushButton* importar = panelEmpresas_->BotonSiExiste("kvBotonImportaciones"))
-        importar->setMenu(menuImportar);
+    if (QPushButton* importar = panelEmpresas_->BotonSiExiste("kvBotonImportaciones")) {
+        // The menu opens where the mouse is, over the year's buttons.
+        importar->setEnabled(true);
+        connect(importar, &QPushButton::clicked, this,
+                [menuImportar] { menuImportar->popup(QCursor::pos()); });
+    }
     if (QPushButton* consola = panelEmpresas_->BotonSiExiste("BotonConsolaServicios"))
         connect(consola, &QPushButton::clicked, this, &TFormPrincipal::BotonConsolaServiciosClick);
     if (QPushButton* backup = panelEmpresas_->BotonSiExiste("kvBotonBackup")) {

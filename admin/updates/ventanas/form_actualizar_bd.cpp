@@ -288,6 +288,8 @@ void ActualizarBaseDatosClick(TDatos& datos, const Registro& registro, Lanzador&
             return;
         }
         const std::string ruta = datos.tEjercicios.fieldByName("RUTA").asString();
+        const db::Value empresa = datos.tEmpresas.fieldByName("IDEMPRESAS").value();
+        const db::Value ejercicio = datos.tEjercicios.fieldByName("IDEJERCICIOS").value();
         QString script = QFileDialog::getOpenFileName(
             parent, "Elija un fichero con extensión SQL",
             QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
@@ -303,9 +305,34 @@ void ActualizarBaseDatosClick(TDatos& datos, const Registro& registro, Lanzador&
         }
         if (!datos.BDAdministrador.isOpen())
             datos.AbrirBDAdministracionN7();
+        RecargarEmpresas(datos, empresa, ejercicio);
     } catch (const std::exception& e) {
         datos.MostrarError(e);
     }
+}
+
+void RecargarEmpresas(TDatos& datos, const db::Value& empresa, const db::Value& ejercicio) {
+    if (!datos.BDAdministrador.isOpen() || datos.tEmpresas.active())
+        return;
+    // An update of the administrator database closed its connection and
+    // every list on it: they are read again, on the company and year the
+    // user was on.
+    datos.CargandoSN = true;
+    try {
+        datos.tEmpresas.open();
+        if (!empresa.isNull())
+            datos.tEmpresas.locate("IDEMPRESAS", {empresa});
+        datos.tEjercicios.close();
+        datos.tEjercicios.setParam("ParIdEmpresa",
+                                   datos.tEmpresas.fieldByName("IDEMPRESAS").value());
+        datos.tEjercicios.open();
+    } catch (...) {
+        datos.CargandoSN = false;
+        throw;
+    }
+    datos.CargandoSN = false;
+    if (!ejercicio.isNull())
+        datos.tEjercicios.locate("IDEJERCICIOS", {ejercicio});
 }
 
 void VerUltimasIncidenciasClick(TDatos& datos, const Registro& registro, Lanzador& lanzador) {

@@ -81,9 +81,13 @@ class TFormActualizarBD : public QDialog {
 
 // "Actualizar la Base de Datos": asks for the script and shows the window
 // for the current fiscal year; the administrator connection is opened again
-// afterwards if it was closed.
+// afterwards if it was closed, with the companies and years.
 void ActualizarBaseDatosClick(TDatos& datos, const Registro& registro, Lanzador& lanzador,
                               QWidget* parent);
+// The companies and years read again after the administrator connection was
+// closed and opened again, on the company and year given (ids; null: the
+// first). Nothing happens while the companies are still open.
+void RecargarEmpresas(TDatos& datos, const db::Value& empresa, const db::Value& ejercicio);
 
 // "Ver las últimas incidencias": opens the incident file of the current
 // fiscal year's database, or says there is none.
