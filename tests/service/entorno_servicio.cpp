@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "entregadas.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 
@@ -22,16 +23,8 @@ namespace ledra::test {
 namespace fs = std::filesystem;
 
 const Plantillas& plantillas() {
-    static TempDir dir;
-    static const Plantillas p = [] {
-        const std::string cmd = std::string(LEDRA_SOURCE_DIR) +
-                                "/scripts/build-databases.sh --force '" + dir.path().string() +
-                                "' > '" + dir.file("build.log") + "' 2>&1";
-        if (std::system(cmd.c_str()) != 0)
-            throw std::runtime_error("build-databases.sh failed, see " + dir.file("build.log"));
-        return Plantillas{dir.path() / "AdministradorLedra7SQL.GDB",
-                          dir.path() / "PLANTILLALEDRA7SQL.FDB"};
-    }();
+    static const Plantillas p{BasesEntregadas() / "AdministradorLedra7SQL.GDB",
+                              BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB"};
     return p;
 }
 
