@@ -12,6 +12,7 @@
 
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/imports/others/programas/importacion_contaplus.h"
+#include "admin/imports/others/programas/lotes_importacion.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "components/avance_proceso.h"
 #include "entregadas.h"
@@ -365,6 +366,63 @@ TEST_F(ContaPlus, CodePage850NamesWhoseWindowsBytesAreAbove127ImportWhole) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO WHERE CONCEPTONOMBRE_DIA <> 'PAGO ƒ'"), 0);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO"), double(r.Apuntes));
     EXPECT_GT(r.Apuntes, 0);
+}
+
+// The writer the three importers share: a row that meets a character the
+// database cannot hold while it is written is undone and set aside, in
+// both commit policies, and the run goes on.
+TEST_F(ContaPlus, TheWriterSetsAsideARowWithACharacterTheDatabaseCannotHold) {
+    for (const bool cadaRegistro : {false, true}) {
+        SCOPED_TRACE(cadaRegistro);
+        const std::string prefijo = cadaRegistro ? "48" : "49";
+        const fs::path fuente = dir_.path() / (prefijo + ".DBF");
+        {
+            ConexionContabilidad con(bd_, sysdba());
+            AvanceNulo avance;
+            PoliticaConfirmacion politica;
+            politica.ConfirmarCadaRegistro = cadaRegistro;
+            LotesImportacion lotes(con, avance, politica);
+            lotes.Reiniciar();
+            const std::string sql =
+                "INSERT INTO CUENTASMAYOR (IDCUENTASMAYOR_MAY, CODIGO_MAY, NOMBRE_MAY) VALUES "
+                "(GEN_ID(GENIDCUENTASMAYOR, 1), :C, :N)";
+            int n = 0;
+            for (const char* nombre : {"CAJA €", "IDA → VUELTA", "BANCO “A”"}) {
+                lotes.Origen(fuente, static_cast<std::uint64_t>(++n));
+                lotes.Registro([&] {
+                    // A first statement that goes in before the one that fails.
+                    db::Statement& s = lotes.Sentencia(sql);
+                    s.setParam("C", db::Value(prefijo + std::to_string(n) + "0"));
+                    s.setParam("N", db::Value(std::string("PREVIA")));
+                    s.execute();
+                    s.setParam("C", db::Value(prefijo + std::to_string(n) + "1"));
+                    s.setParam("N", db::Value(std::string(nombre)));
+                    s.execute();
+                });
+            }
+            lotes.Confirmar();
+            EXPECT_EQ(lotes.Apartados(), 1);
+            EXPECT_NE(lotes.AvisoApartados().find("1 registro no se ha importado"),
+                      std::string::npos)
+                << lotes.AvisoApartados();
+            con.Cerrar();
+        }
+        EXPECT_EQ(Filas("SELECT CODIGO_MAY, NOMBRE_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY "
+                        "STARTING WITH '" +
+                        prefijo + "' ORDER BY 1"),
+                  (std::vector<std::vector<std::string>>{{prefijo + "10", "PREVIA"},
+                                                         {prefijo + "11", "CAJA €"},
+                                                         {prefijo + "30", "PREVIA"},
+                                                         {prefijo + "31", "BANCO “A”"}}));
+        std::ifstream log(fuente.string() + ".log");
+        const std::string texto((std::istreambuf_iterator<char>(log)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_NE(
+            texto.find(prefijo + ".DBF, registro 2 / Motivo: El texto contiene un carácter que "
+                                 "la base de datos no puede guardar («→», U+2192)"),
+            std::string::npos)
+            << texto;
+    }
 }
 
 TEST_F(ContaPlus, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
