@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "admin/data/error_base_datos.h"
 #include "admin/data/instalacion_servidor.h"
 #include "cli/clave.h"
 #include "platform/db/error.h"
+#include "platform/db/login.h"
 #include "platform/system/senales_terminacion.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +89,10 @@ const Credenciales& Contexto::credenciales() {
     if (!credenciales_) {
         Credenciales c;
         c.Clave = LeerClaveSysdba(args_.tiene("--password-stdin"));
+        if (auto porque = db::invalidLogin(c.Usuario, c.Clave)) {
+            porque->front() = static_cast<char>(std::tolower(porque->front()));
+            throw std::runtime_error("la clave de SYSDBA no sirve: " + *porque + ".");
+        }
         credenciales_ = std::move(c);
     }
     return *credenciales_;

@@ -112,6 +112,9 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
     if (auto v = ajuste("TiempoMaximoPeticion"))
         c.tiempoMaximoPeticion =
             std::chrono::seconds(numero<long>(*v, "TiempoMaximoPeticion", 1, 864000));
+    if (auto v = ajuste("TiempoSentenciasOciosas"))
+        c.tiempoSentenciasOciosas =
+            std::chrono::seconds(numero<long>(*v, "TiempoSentenciasOciosas", 1, 864000));
     if (auto v = ajuste("MemoriaMensajes"))
         c.memoriaMensajes = numero<std::size_t>(*v, "MemoriaMensajes", 1u << 20, 1ull << 40);
     if (auto v = ajuste("HilosTrabajo"))
@@ -144,6 +147,8 @@ ConfiguracionServicio leerConfiguracion(const std::vector<std::string>& args,
             c.tiempoMensaje = std::chrono::seconds(numero<long>(v, o, 1, 864000));
         else if (o == "--request-timeout")
             c.tiempoMaximoPeticion = std::chrono::seconds(numero<long>(v, o, 1, 864000));
+        else if (o == "--statement-idle")
+            c.tiempoSentenciasOciosas = std::chrono::seconds(numero<long>(v, o, 1, 864000));
         else if (o == "--message-memory")
             c.memoriaMensajes = numero<std::size_t>(v, o, 1u << 20, 1ull << 40);
         else if (o == "--workers")

@@ -31,6 +31,7 @@ struct ConfiguracionServicio {
     std::chrono::seconds tiempoSinBaseDatos{30};
     std::chrono::seconds tiempoMensaje{60};
     std::chrono::seconds tiempoMaximoPeticion{600};
+    std::chrono::seconds tiempoSentenciasOciosas{30};
     std::size_t memoriaMensajes = std::size_t{256} << 20;
     unsigned hilosTrabajo = 16;
     std::optional<std::filesystem::path> ficheroClave;  // set explicitly

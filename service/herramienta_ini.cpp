@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/db/charset.h"
+#include "platform/db/login.h"
 #include "service/cifrado.h"
 #include "service/fichero_ini.h"
 
@@ -177,6 +178,13 @@ int main(int argc, char** argv) {
         if (args[0] == "write" && args.size() == 2) {
             const std::string u = leerLinea("Usuario: ", false);
             const std::string p = leerLinea("Contraseña: ", true);
+            // A login the database server would refuse (or that would stop
+            // it) is never stored.
+            if (u.empty())
+                throw std::runtime_error(
+                    "Falta el nombre de usuario: no se han escrito las credenciales");
+            if (auto porque = ledra::db::invalidLogin(u, p))
+                throw std::runtime_error(*porque + ": no se han escrito las credenciales");
             escribir(args[1], cifrar(c, u), cifrar(c, p));
             std::cerr << "Credenciales escritas en " << args[1] << "\n";
             return 0;

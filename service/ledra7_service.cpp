@@ -15,6 +15,7 @@ OpcionesServidor opcionesServidor(const ConfiguracionServicio& c) {
     o.tiempoSinBaseDatos = c.tiempoSinBaseDatos;
     o.tiempoMensaje = c.tiempoMensaje;
     o.tiempoMaximoPeticion = c.tiempoMaximoPeticion;
+    o.tiempoSentenciasOciosas = c.tiempoSentenciasOciosas;
     o.memoriaMensajes = c.memoriaMensajes;
     o.hilosTrabajo = c.hilosTrabajo;
     o.sesion.tamanoMaximoMensaje = c.tamanoMaximoMensaje;

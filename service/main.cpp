@@ -1,6 +1,8 @@
 // Ledra7_Service: the cloud data service. Runs in the foreground (systemd
 // starts it); SIGTERM/SIGINT stop it, SIGUSR1 pauses it (the TCP server stops
 // listening and its sessions end), SIGUSR2 continues it. Logs go to stderr.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,8 @@ constexpr const char* kUso =
     "  --login-timeout SEGUNDOS   plazo para abrir una base de datos (TiempoSinBaseDatos; 30)\n"
     "  --message-timeout SEGUNDOS plazo para recibir un mensaje entero (TiempoMaximoMensaje; 60)\n"
     "  --request-timeout SEGUNDOS tiempo máximo de una petición (TiempoMaximoPeticion; 600)\n"
+    "  --statement-idle SEGUNDOS  sesión sin peticiones cuyas sentencias preparadas se\n"
+    "                             liberan (TiempoSentenciasOciosas; 30)\n"
     "  --message-memory BYTES     memoria total de los mensajes pendientes (MemoriaMensajes; 256 "
     "MiB)\n"
     "  --workers N                hilos de trabajo (HilosTrabajo; 16)\n"
@@ -56,6 +60,12 @@ int main(int argc, char** argv) {
             std::fputs(kUso, stdout);
             return 0;
         }
+
+    // Large blocks (big frames and replies) always get pages of their own that
+    // go back to the system when freed: the C library would otherwise raise
+    // this threshold after the first such block and keep the next ones in its
+    // arenas for good.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     // Every thread started from here on inherits this mask: the signals are
     // taken only by the sigwait loop below.

@@ -1,7 +1,9 @@
 #include "service/modulo_datos.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/db/charset.h"
 #include "platform/db/error.h"
@@ -105,7 +107,53 @@ bool contiene(const std::vector<std::string>& lista, const std::string& nombre) 
 
 // One conversion of a value sent by the client to what the column or
 // parameter holds, for reads and changes alike.
-db::Value convertir(const db::ColumnInfo& info, const db::Value& v) {
+// A value that the column or parameter cannot hold (a text that is no number
+// for a number, a number for a date, a number out of the type's range) is the
+// request's fault and is refused as such. nombre: how the client named it.
+void comprobarTipo(const db::ColumnInfo& info, const db::Value& v, const std::string& nombre) {
+    if (v.isNull())
+        return;
+    double maximo = 0;
+    switch (info.type) {
+        case SQL_SHORT:
+            maximo = 32767.0;
+            break;
+        case SQL_LONG:
+            maximo = 2147483647.0;
+            break;
+        case SQL_INT64:
+            maximo = 9.2e18;
+            break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+        case SQL_BOOLEAN:
+            maximo = std::numeric_limits<double>::max();
+            break;
+        default:
+            if (info.isDateTime() && !v.text())
+                throw ErrorServicio(TipoError::Peticion,
+                                    nombre + ": una fecha y hora va como texto");
+            return;
+    }
+    double d = 0;
+    try {
+        d = v.asDouble();
+    } catch (const db::Error&) {
+        throw ErrorServicio(TipoError::Peticion, nombre + ": se esperaba un número");
+    }
+    if (!std::isfinite(d))
+        throw ErrorServicio(TipoError::Peticion, nombre + ": se esperaba un número");
+    const double escalado = info.scale < 0 ? d * std::pow(10.0, -info.scale) : d;
+    if (std::fabs(escalado) > maximo + 0.5)
+        throw ErrorServicio(TipoError::Peticion,
+                            nombre + ": el número está fuera del rango de su tipo");
+}
+
+db::Value convertir(const db::ColumnInfo& info, const db::Value& v, std::string nombre = {}) {
+    if (nombre.empty())
+        nombre = info.name;
+    comprobarTipo(info, v, nombre);
     if (const std::string* t = v.text()) {
         if (info.isDateTime()) {
             db::DateTime f;
@@ -213,6 +261,11 @@ void ModuloDatos::liberar() noexcept {
     escrituraWait_.reset();
     conexion_.reset();
     generacion_ = 0;
+}
+
+void ModuloDatos::soltarSentencias() noexcept {
+    propias_.clear();
+    sentencias_.clear();
 }
 
 void ModuloDatos::enlazar(std::shared_ptr<ConexionSesion> conexion) {
@@ -389,7 +442,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             if (posiciones.empty())
                 throw ErrorServicio(TipoError::Peticion, "La sentencia de " + def->nombre +
                                                              " no tiene el parámetro " + nombre);
-            st->setParam(n, convertir(st->inputs().column(posiciones.front()), valor));
+            st->setParam(n, convertir(st->inputs().column(posiciones.front()), valor, nombre));
         }
         auto& cache = e.cabecera;
         const db::RowLayout& salida = st->outputs();

@@ -41,6 +41,9 @@ class ModuloDatos {
     void enlazar(std::shared_ptr<ConexionSesion> conexion);
     // Drops every handle bound to the connection (before it closes).
     void liberar() noexcept;
+    // Drops the prepared statements only (an idle session's memory); they
+    // are prepared again when next needed.
+    void soltarSentencias() noexcept;
 
     // Reads the provider's rows: the reply body, at most maximoRespuesta bytes
     // (ErrorServicio(Limite) otherwise).

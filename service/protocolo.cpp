@@ -98,6 +98,27 @@ std::size_t LectorTramas::anadir(const char* datos, std::size_t n) {
     return usados;
 }
 
+bool LectorTramas::completaCon(const unsigned char* proximos, std::size_t nProximos,
+                               std::size_t disponibles) const {
+    if (completa_)
+        return true;
+    if (esperado_ > 0)
+        return cuerpo_.size() + disponibles >= esperado_;
+    unsigned char cabecera[kCabeceraTrama];
+    std::size_t leida = 0;
+    for (; leida < cabeceraLeida_; ++leida)
+        cabecera[leida] = cabecera_[leida];
+    std::size_t usados = 0;
+    while (leida < kCabeceraTrama && usados < std::min(nProximos, disponibles))
+        cabecera[leida++] = proximos[usados++];
+    if (leida < kCabeceraTrama)
+        return false;
+    const std::size_t largo =
+        static_cast<std::size_t>(cabecera[0]) << 24 | static_cast<std::size_t>(cabecera[1]) << 16 |
+        static_cast<std::size_t>(cabecera[2]) << 8 | static_cast<std::size_t>(cabecera[3]);
+    return largo > 0 && disponibles - usados >= largo;
+}
+
 std::optional<Trama> LectorTramas::siguiente() {
     if (!completa_)
         return std::nullopt;
@@ -126,6 +147,13 @@ namespace {
 
 [[noreturn]] void mala(const std::string& mensaje) {
     throw ErrorServicio(TipoError::Peticion, mensaje);
+}
+
+// Characters of a valid UTF-8 text (bytes that do not continue one).
+std::size_t caracteresUtf8(std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    }));
 }
 
 std::string nombre(std::string n, const char* que) {
@@ -233,15 +261,18 @@ class LectorPeticion {
         return c;
     }
 
+    // The request's "id" as JSON text: a number, a text of at most
+    // kMaximoLongitudNombre characters, or null. Anything else is refused
+    // (the reply then carries a null id), never silently dropped.
     std::string id() {
         EscritorJson w;
         switch (j_.siguiente()) {
             case LectorJson::Tipo::Texto: {
                 const std::string s = j_.texto();
-                if (s.size() <= kMaximoLongitudNombre)
-                    w.cadena(s);
-                else
-                    w.nulo();
+                if (caracteresUtf8(s) > kMaximoLongitudNombre)
+                    mala("\"id\" admite como mucho " + std::to_string(kMaximoLongitudNombre) +
+                         " caracteres");
+                w.cadena(s);
                 break;
             }
             case LectorJson::Tipo::Numero: {
@@ -253,9 +284,13 @@ class LectorPeticion {
                     w.real(d);
                 break;
             }
+            case LectorJson::Tipo::Nulo:
+                j_.nulo();
+                w.nulo();
+                break;
             default:
                 j_.saltar();
-                w.nulo();
+                mala("\"id\" debe ser un número o un texto");
         }
         return std::move(w.texto());
     }

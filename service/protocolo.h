@@ -73,6 +73,11 @@ class LectorTramas {
     std::optional<Trama> siguiente();
     // True while a frame has begun and not yet arrived whole.
     bool enCurso() const { return cabeceraLeida_ > 0 && !completa_; }
+    // True when a whole frame is here, or would be with `disponibles` more
+    // bytes, of which the first ones are `proximos` (up to the 4 of a header,
+    // fewer when fewer are known).
+    bool completaCon(const unsigned char* proximos, std::size_t nProximos,
+                     std::size_t disponibles) const;
 
   private:
     std::size_t maximo_;

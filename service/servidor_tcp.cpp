@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -127,6 +129,7 @@ struct Conexion final : ObservadorPeticion {
     bool cerrarTrasEnviar = false;  // the stream is out of step: close after errorFinal
     std::string errorFinal;         // the reply that says why
     bool cerrando = false;          // gone: the worker that holds it ends it
+    bool conSentencias = false;     // its session may hold prepared statements
 
     std::unique_ptr<Sesion> sesion;
 
@@ -167,6 +170,20 @@ struct Conexion final : ObservadorPeticion {
         } catch (const Firebird::FbException&) {
             // Nothing was running any more.
         }
+    }
+    // With lock held: true when a whole request of the client has arrived,
+    // read or still in the socket, and has not been answered yet.
+    bool peticionLlegada() {
+        if (ocupada || !pendientes.empty() || salida.pendiente() || cerrarTrasEnviar)
+            return true;
+        int disponibles = 0;
+        if (::ioctl(fd, FIONREAD, &disponibles) != 0 || disponibles < 0)
+            disponibles = 0;
+        unsigned char proximos[kCabeceraTrama] = {};
+        const ssize_t n =
+            disponibles > 0 ? ::recv(fd, proximos, sizeof proximos, MSG_PEEK | MSG_DONTWAIT) : 0;
+        return lector.completaCon(proximos, n > 0 ? static_cast<std::size_t>(n) : 0,
+                                  static_cast<std::size_t>(disponibles));
     }
     bool trabajandoDesde(Reloj::time_point& t) {
         std::lock_guard g(lockTrabajo);
@@ -248,9 +265,24 @@ class DSServer::Bucle {
                 revisarPlazos();
             }
             retiradas_.clear();
+            devolverMemoria();
         }
         terminarTodo();
         retiradas_.clear();
+    }
+
+    // The memory that ended sessions freed goes back to the system, at most
+    // once every two seconds: a daemon that once served a peak does not keep
+    // it for ever. (The C library keeps freed memory in its arenas otherwise.)
+    void devolverMemoria() {
+        if (liberadasSinDevolver_ == 0)
+            return;
+        const auto ahora = Reloj::now();
+        if (ahora - ultimaDevolucion_ < std::chrono::seconds(2))
+            return;
+        ultimaDevolucion_ = ahora;
+        liberadasSinDevolver_ = 0;
+        ::malloc_trim(0);
     }
 
     void aceptar() {
@@ -310,23 +342,33 @@ class DSServer::Bucle {
     }
 
     // A quarter of the places is kept for sessions that have opened a
-    // database: past the rest, the connection without a database that has
-    // waited longest is closed to make room for the new one, so that
-    // connections that never log in cannot hold the service.
+    // database: when the other places are all held by connections without
+    // one, the one of them that has waited longest is closed to make room for
+    // the new one, so that connections that never log in cannot hold the
+    // service. A connection whose request (its login) has arrived whole is
+    // never the one closed: it is about to have its database, or to hear why
+    // not; the next oldest goes instead, and none when all have one.
     void hacerSitio() {
         const unsigned reserva = s_.opciones_.maximoSesiones / 4;
-        unsigned sinBase = 0;
-        Conexion* masAntigua = nullptr;
+        std::vector<Conexion*> sinBase;
         for (auto& [p, c] : conexiones_) {
             std::lock_guard g(c->lock);
-            if (c->cerrando || c->conBase || c->ocupada)
-                continue;
-            ++sinBase;
-            if (!masAntigua || c->llegada < masAntigua->llegada)
-                masAntigua = c.get();
+            if (!c->cerrando && !c->conBase)
+                sinBase.push_back(c.get());
         }
-        if (masAntigua && sinBase >= s_.opciones_.maximoSesiones - reserva)
-            cerrar(*masAntigua, "cerrada para dejar sitio: no había abierto ninguna base de datos");
+        if (sinBase.size() < s_.opciones_.maximoSesiones - reserva)
+            return;
+        std::sort(sinBase.begin(), sinBase.end(),
+                  [](const Conexion* a, const Conexion* b) { return a->llegada < b->llegada; });
+        for (Conexion* c : sinBase) {
+            {
+                std::lock_guard g(c->lock);
+                if (c->cerrando || c->conBase || c->peticionLlegada())
+                    continue;
+            }
+            cerrar(*c, "cerrada para dejar sitio: no había abierto ninguna base de datos");
+            return;
+        }
     }
 
     void colgada(Conexion& c) {
@@ -378,6 +420,7 @@ class DSServer::Bucle {
             // still name it.
             retiradas_.push_back(std::move(it->second));
             conexiones_.erase(it);
+            ++liberadasSinDevolver_;
         }
         s_.activas_ = conexiones_.size();
     }
@@ -391,6 +434,15 @@ class DSServer::Bucle {
             std::lock_guard g(c->lock);
             if (c->cerrando)
                 continue;
+            // An idle session lets go of its prepared statements. No worker
+            // uses the session meanwhile: one that serves it marks it busy
+            // under this lock first, and one woken by its input waits here.
+            if (c->conSentencias && !c->ocupada && c->pendientes.empty() &&
+                ahora - c->ultimaPeticion > o.tiempoSentenciasOciosas) {
+                c->sesion->soltarSentencias();
+                c->conSentencias = false;
+                ++liberadasSinDevolver_;
+            }
             Reloj::time_point desde;
             if (c->ocupada) {
                 if (c->trabajandoDesde(desde) && ahora - desde > o.tiempoMaximoPeticion)
@@ -543,6 +595,7 @@ class DSServer::Bucle {
         trama = Trama();  // the request's memory goes before the reply waits
         g.lock();
         c.ocupada = false;
+        c.conSentencias = true;
         c.ultimaPeticion = Reloj::now();
         if (conBase != c.conBase) {
             c.conBase = conBase;
@@ -589,6 +642,9 @@ class DSServer::Bucle {
     std::unordered_map<Conexion*, std::unique_ptr<Conexion>> conexiones_;
     std::vector<std::unique_ptr<Conexion>> retiradas_;
     std::int32_t siguienteId_ = 0;
+    std::size_t liberadasSinDevolver_ =
+        0;  // sessions ended or made idle since the last malloc_trim
+    Reloj::time_point ultimaDevolucion_{};
     std::mutex lockTerminadas_;
     std::vector<Conexion*> terminadas_;
     std::vector<std::thread> trabajadores_;

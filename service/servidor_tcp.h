@@ -30,6 +30,10 @@ struct OpcionesServidor {
     std::chrono::milliseconds tiempoMensaje{std::chrono::seconds(60)};
     // The database work of one request is cancelled after this time.
     std::chrono::milliseconds tiempoMaximoPeticion{std::chrono::minutes(10)};
+    // A session without requests for this long lets go of its prepared
+    // statements (and the client library's buffers of their rows); its next
+    // request prepares again what it needs.
+    std::chrono::milliseconds tiempoSentenciasOciosas{std::chrono::seconds(30)};
     // The memory that frames being received may hold across all sessions.
     std::size_t memoriaMensajes = std::size_t{256} << 20;
     // Threads that serve requests (database calls); idle sessions need none.

@@ -1,6 +1,7 @@
 #include "service/sesion.h"
 
 #include "platform/db/error.h"
+#include "platform/db/login.h"
 #include "service/json_escritor.h"
 #include "service/registro_log.h"
 
@@ -18,8 +19,33 @@ bool esRutaLocal(std::string_view ruta) noexcept {
     return servidor.find('\\') != std::string_view::npos || servidor.front() == '/';
 }
 
+namespace {
+
+// A client's text for the log, at most 256 bytes of it: a location may be as
+// long as a frame.
+std::string recortadoParaLog(const std::string& texto) {
+    constexpr std::size_t kMaximo = 256;
+    if (texto.size() <= kMaximo)
+        return texto;
+    return texto.substr(0, kMaximo) + "... (" + std::to_string(texto.size()) + " bytes)";
+}
+
+}  // namespace
+
 std::string TSesionMetodos::AbrirBaseDeDatos(const std::string& Usuario, const std::string& Pass,
                                              const std::string& RutaBaseDatos) {
+    // What reaches the server's login is checked first: some names stop the
+    // database server itself, and an empty one would make the client library
+    // take a login from the service's own environment.
+    std::optional<std::string> rechazo = db::invalidLogin(Usuario, Pass);
+    if (!rechazo && Usuario.empty())
+        rechazo = "Falta el nombre de usuario";
+    if (rechazo) {
+        escribirLog(Nivel::Aviso, "Sesión " + std::to_string(sesion_.id()) +
+                                      ": inicio de sesión rechazado desde " + sesion_.par() + ": " +
+                                      *rechazo);
+        throw ErrorServicio(TipoError::Peticion, *rechazo);
+    }
     if (!sesion_.opciones().permitirRutasLocales && esRutaLocal(RutaBaseDatos))
         throw ErrorServicio(TipoError::Peticion,
                             "La ubicación de la base de datos debe nombrar su servidor "
@@ -40,8 +66,8 @@ std::string TSesionMetodos::AbrirBaseDeDatos(const std::string& Usuario, const s
     } catch (const ErrorServicio& e) {
         // The login and where it came from, never the password.
         escribirLog(Nivel::Aviso, "Sesión " + std::to_string(sesion_.id()) + ": no se pudo abrir " +
-                                      RutaBaseDatos + " como \"" + Usuario + "\" desde " +
-                                      sesion_.par() + ": " + e.what());
+                                      recortadoParaLog(RutaBaseDatos) + " como \"" + Usuario +
+                                      "\" desde " + sesion_.par() + ": " + e.what());
         throw;
     }
     return "Executed";
@@ -79,6 +105,13 @@ void Sesion::liberarModulos() noexcept {
         datosComunes_->liberar();
     if (datosPlan_)
         datosPlan_->liberar();
+}
+
+void Sesion::soltarSentencias() noexcept {
+    if (datosComunes_)
+        datosComunes_->soltarSentencias();
+    if (datosPlan_)
+        datosPlan_->soltarSentencias();
 }
 
 ModuloDatos& Sesion::modulo(const std::string& clase) {

@@ -78,6 +78,9 @@ class Sesion {
 
     // Drops the handles the module instances hold on the session's connection.
     void liberarModulos() noexcept;
+    // Drops the module instances' prepared statements (an idle session's
+    // memory). Only while no request is being served.
+    void soltarSentencias() noexcept;
 
   private:
     std::string atenderPeticion(const Peticion& p);

@@ -4,6 +4,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/db/error.h"
+#include "platform/db/login.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 
@@ -36,7 +37,7 @@ void validarClave(std::string_view clave) {
 }  // namespace
 
 bool EsNombreLogin(std::string_view nombre) {
-    if (nombre.empty() || nombre.size() > 31 || !letra(nombre.front()))
+    if (nombre.empty() || db::invalidLogin(nombre, {}) || !letra(nombre.front()))
         return false;
     for (char c : nombre)
         if (!letra(c) && !digito(c) && c != '_' && c != '$')
@@ -68,6 +69,8 @@ std::string ErrorClave(std::string_view clave) {
     if (caracteres > kLongitudMaximaClave)
         return "La clave del usuario no puede tener más de " +
                std::to_string(kLongitudMaximaClave) + " caracteres.";
+    if (auto porque = db::invalidLogin({}, clave))
+        return *porque + ".";
     return {};
 }
 

@@ -40,6 +40,7 @@
 #include "platform/db/statement.h"
 #include "platform/readers/dbase/dbase_table.h"
 #include "tests/readers/dbf_escritor.h"
+#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using namespace ledra;
@@ -257,9 +258,13 @@ double insertarDirecto(const fs::path& bd, long lineas) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long lineas = argc > 1 ? std::atol(argv[1]) : 500000;
-    const long importadas = std::min(lineas, argc > 2 ? std::atol(argv[2]) : 100000L);
-    const int repeticiones = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+    ledra::bench::Argumentos args(
+        argc, argv,
+        "uso: bench_contaplus [LINEAS [IMPORTADAS [REPETICIONES]]]  (500000 100000 3)\n");
+    const long lineas = args.posicional("LINEAS", 500000);
+    const long importadas = std::min(lineas, args.posicional("IMPORTADAS", 100000));
+    const int repeticiones = static_cast<int>(args.posicional("REPETICIONES", 3));
+    args.fin();
     const fs::path base =
         fs::temp_directory_path() / ("bench-contaplus-" + std::to_string(getpid()));
     fs::create_directories(base / "entregadas");

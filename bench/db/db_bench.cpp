@@ -26,6 +26,7 @@
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "bench/argumentos.h"
 
 using namespace ledra;
 using Clock = std::chrono::steady_clock;
@@ -240,9 +241,12 @@ void wrapperInsert(db::Database& db, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    int inserts = argc > 2 ? std::atoi(argv[2]) : 100000;
-    int readRuns = std::max(1, argc > 3 ? std::atoi(argv[3]) : 7);
+    ledra::bench::Argumentos args(
+        argc, argv, "uso: db_bench [FILAS [INSERCIONES [LECTURAS]]]  (1000000 100000 7)\n");
+    const int rows = static_cast<int>(args.posicional("FILAS", 1000000));
+    const int inserts = static_cast<int>(args.posicional("INSERCIONES", 100000));
+    const int readRuns = static_cast<int>(args.posicional("LECTURAS", 7));
+    args.fin();
     auto dir =
         std::filesystem::temp_directory_path() / ("ledra-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

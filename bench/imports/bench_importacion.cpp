@@ -27,6 +27,7 @@
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using namespace ledra;
@@ -150,8 +151,11 @@ double insertarDirecto(const fs::path& bd, long lineas) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long lineas = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const long antiguas = std::min(lineas, argc > 2 ? std::atol(argv[2]) : 100000L);
+    ledra::bench::Argumentos args(argc, argv,
+                                  "uso: bench_importacion [LINEAS [ANTIGUAS]]  (1000000 100000)\n");
+    const long lineas = args.posicional("LINEAS", 1000000);
+    const long antiguas = std::min(lineas, args.posicional("ANTIGUAS", 100000));
+    args.fin();
     fs::path base = fs::temp_directory_path() / ("bench-importacion-" + std::to_string(getpid()));
     fs::create_directories(base / "entregadas");
     std::string orden = std::string(LEDRA_SOURCE_DIR) + "/scripts/build-databases.sh '" +

@@ -28,6 +28,7 @@
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using namespace ledra;
@@ -182,7 +183,9 @@ long pico() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long facturas = argc > 1 ? std::atol(argv[1]) : 200000;
+    ledra::bench::Argumentos args(argc, argv, "uso: bench_libro_iva [FACTURAS]  (200000)\n");
+    const long facturas = args.posicional("FACTURAS", 200000);
+    args.fin();
     fs::path raiz = fs::temp_directory_path() / ("bench-libro-iva-" + std::to_string(getpid()));
     fs::create_directories(raiz / "entregadas");
     std::string orden = std::string(LEDRA_SOURCE_DIR) + "/scripts/build-databases.sh '" +

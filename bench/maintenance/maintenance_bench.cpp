@@ -25,6 +25,7 @@
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
@@ -72,10 +73,16 @@ double segundos(Reloj::time_point desde) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    ledra::bench::Argumentos args(
+        argc, argv,
+        "uso: maintenance_bench [CARPETA [MB]]  (una carpeta temporal que se borra; 220 MB)\n");
+    const std::string dada = args.ruta();
+    const bool temporal = dada.empty();
     fs::path carpeta =
-        argc > 1 ? fs::path(argv[1])
-                 : fs::temp_directory_path() / ("ledra-bench-maint-" + std::to_string(::getpid()));
-    const int mb = argc > 2 ? std::stoi(argv[2]) : 220;
+        temporal ? fs::temp_directory_path() / ("ledra-bench-maint-" + std::to_string(::getpid()))
+                 : fs::path(dada);
+    const int mb = static_cast<int>(args.posicional("MB", 220));
+    args.fin();
     fs::create_directories(carpeta);
     const std::string bd = (carpeta / "BENCH.FDB").string();
     const std::vector<std::string> params = {"USER_NAME=SYSDBA", "lc_ctype=ISO8859_1"};
@@ -166,7 +173,7 @@ int main(int argc, char** argv) {
     std::printf("backup window's round trip: %.2f s per round (checksum and rename included)\n",
                 man / rondas);
     std::printf("ratio (round trip / gbak):  %.3f\n", man / base);
-    if (argc <= 1)
+    if (temporal)
         fs::remove_all(carpeta);
     return 0;
 }

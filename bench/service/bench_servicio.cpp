@@ -42,6 +42,7 @@
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "service/cliente/cliente.h"
+#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
@@ -499,14 +500,20 @@ bool ataques(const Entorno& e, int sesiones, int peticiones) {
 int main(int argc, char** argv) {
     int sesiones = 200, peticiones = 500;
     std::string escenario = "all";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--sessions")
-            sesiones = std::atoi(argv[i + 1]);
-        else if (std::string(argv[i]) == "--requests")
-            peticiones = std::atoi(argv[i + 1]);
-        else if (std::string(argv[i]) == "--scenario")
-            escenario = argv[i + 1];
-    }
+    ledra::bench::Argumentos args(
+        argc, argv,
+        "uso: bench_servicio [--scenario lecturas|escala|ataques|all] [--sessions N] "
+        "[--requests N]\n");
+    if (const std::string s = args.opcion("--sessions"); !s.empty())
+        sesiones = static_cast<int>(args.numero(s, "--sessions"));
+    if (const std::string r = args.opcion("--requests"); !r.empty())
+        peticiones = static_cast<int>(args.numero(r, "--requests"));
+    if (const std::string c = args.opcion("--scenario"); !c.empty())
+        escenario = c;
+    if (escenario != "all" && escenario != "lecturas" && escenario != "escala" &&
+        escenario != "ataques")
+        args.fallo("--scenario: \"" + escenario + "\" no es lecturas, escala, ataques ni all");
+    args.fin();
     Entorno e;
     e.clave = password();
     const fs::path datos =

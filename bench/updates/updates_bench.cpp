@@ -20,6 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "bench/argumentos.h"
 
 using namespace ledra;
 namespace fs = std::filesystem;
@@ -60,7 +61,9 @@ double medir(const std::function<void()>& preparar, const std::function<void()>&
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    ledra::bench::Argumentos args(argc, argv, "uso: updates_bench  (no lleva argumentos)\n");
+    args.fin();
     const fs::path dir =
         fs::temp_directory_path() / ("ledra-updates-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -15,6 +15,7 @@
 #include "admin/users/accesos_usuarios.h"
 #include "admin/users/arbol_menu.h"
 #include "admin/users/datos_usuarios.h"
+#include "bench/argumentos.h"
 
 using namespace ledra;
 namespace fs = std::filesystem;
@@ -70,7 +71,9 @@ struct Instalacion {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int usuarios = argc > 1 ? std::atoi(argv[1]) : 500;
+    ledra::bench::Argumentos args(argc, argv, "uso: bench_usuarios [USUARIOS]  (por defecto 500)\n");
+    const int usuarios = static_cast<int>(args.posicional("USUARIOS", 500));
+    args.fin();
     fs::path base = fs::temp_directory_path() / ("bench-usuarios-" + std::to_string(getpid()));
     fs::create_directories(base / "entregadas");
     std::string orden = std::string(LEDRA_SOURCE_DIR) + "/scripts/build-databases.sh '" +

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/db/error.h"
+#include "platform/db/login.h"
 
 namespace ledra::db {
 
@@ -35,6 +36,21 @@ bool buildDpb(Firebird::IXpbBuilder* dpb, Status& st, const std::vector<std::str
               unsigned dialect) {
     bool singleByte = true;
     bool haveCharset = false;
+    // The login is checked as a whole before anything is built: some names
+    // stop the server itself.
+    {
+        std::string user, password;
+        for (const auto& line : lines) {
+            const auto eq = line.find('=');
+            const std::string name = lower(trim(line.substr(0, eq)));
+            const std::string exact = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+            if (name == "user_name" || name == "user")
+                user = trim(exact);
+            else if (name == "password")
+                password = exact;
+        }
+        requireValidLogin(user, password);
+    }
     guarded([&] {
         // Every text of the parameter block is UTF-8, whatever the process
         // locale: a password or a path with accents means the same under

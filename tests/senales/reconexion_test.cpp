@@ -66,10 +66,7 @@ class ConexionPerdida : public ProgramaAbierto {
         if (!test::serverAvailable())
             return;
         entregada_ = new test::TempDir(true);
-        auto out =
-            test::runScript("build-databases.sh", "--server " + test::serverEnv().host + " '" +
-                                                      entregada_->path().string() + "'");
-        ASSERT_EQ(out.codigo, 0) << out.texto;
+        test::CopiarBasesEntregadasAlServidor(entregada_->path());
     }
     static void TearDownTestSuite() {
         delete entregada_;

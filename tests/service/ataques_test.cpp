@@ -4,7 +4,13 @@
 // bounded in count and time.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QJsonDocument>
 
@@ -242,6 +248,136 @@ TEST_F(Lentos, IdleConnectionsWithoutLoginGiveWayToNewOnes) {
         conectar(otro);
         EXPECT_EQ(otro.AbrirBaseDeDatos("SYSDBA", "masterkey", ruta), "Executed");
     }
+}
+
+// A plain TCP connection that sends nothing; closed by its destructor.
+struct Enchufe {
+    explicit Enchufe(std::uint16_t puerto) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(puerto);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("connect failed");
+    }
+    ~Enchufe() { ::close(fd); }
+    Enchufe(const Enchufe&) = delete;
+    Enchufe& operator=(const Enchufe&) = delete;
+    // True once the service has closed its side.
+    bool cerrada() const {
+        char b;
+        const ssize_t n = ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    int fd = -1;
+};
+
+// Connections without a database beyond their three quarters of the places
+// close exactly the oldest ones, one for each newcomer, and no more.
+TEST(Desalojo, EachNewConnectionClosesExactlyTheOldestIdleOne) {
+    auto o = ServidorDePrueba::opcionesPorDefecto();
+    o.maximoSesiones = 40;  // 30 places for connections without a database
+    o.tiempoSinBaseDatos = std::chrono::seconds(60);
+    ServidorDePrueba servidor(o);
+    std::vector<std::unique_ptr<Enchufe>> enchufes;
+    for (int i = 0; i < 100; ++i)
+        enchufes.push_back(std::make_unique<Enchufe>(servidor.puerto()));
+    auto cerradas = [&] {
+        std::string mapa;
+        for (const auto& e : enchufes)
+            mapa += e->cerrada() ? 'x' : '.';
+        return mapa;
+    };
+    const std::string esperado = std::string(70, 'x') + std::string(30, '.');
+    for (int i = 0; i < 250 && cerradas() != esperado; ++i)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(200ms);  // and no more afterwards
+    EXPECT_EQ(cerradas(), esperado);
+
+    // 300 more from six threads at once: the same count, whatever the order.
+    std::vector<std::unique_ptr<Enchufe>> mas(300);
+    {
+        std::vector<std::thread> hilos;
+        for (int h = 0; h < 6; ++h)
+            hilos.emplace_back([&, h] {
+                for (std::size_t i = static_cast<std::size_t>(h); i < mas.size(); i += 6)
+                    mas[i] = std::make_unique<Enchufe>(servidor.puerto());
+            });
+        for (auto& h : hilos)
+            h.join();
+    }
+    auto abiertas = [&] {
+        int n = 0;
+        for (const auto& e : enchufes)
+            n += !e->cerrada();
+        for (const auto& e : mas)
+            n += !e->cerrada();
+        return n;
+    };
+    for (int i = 0; i < 250 && abiertas() != 30; ++i)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(abiertas(), 30);
+    EXPECT_EQ(cerradas(), std::string(100, 'x'));
+}
+
+// A login that has arrived is never the connection closed to make room, even
+// while every worker is busy and it waits for its turn unread.
+TEST(Desalojo, ALoginThatHasArrivedIsNeverClosedToMakeRoom) {
+    auto o = ServidorDePrueba::opcionesPorDefecto();
+    o.maximoSesiones = 40;  // 30 places for connections without a database
+    o.hilosTrabajo = 1;
+    o.tiempoSinBaseDatos = std::chrono::seconds(60);
+    ServidorDePrueba servidor(o);
+    TempDir dir;
+    const std::string ruta = copiaContabilidad(dir.path(), "a.fdb");
+    auto db = abrir(ruta);
+    ejecutar(*db, {"INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, CAPTION) "
+                   "VALUES (1, 3, 'A')"});
+    // The only worker waits for a row this test holds locked.
+    db::Transaction bloqueo(*db);
+    db::executeSql(*db, bloqueo, "UPDATE VISOR_FORMULARIOS SET CAPTION = 'B'");
+    Cliente ocupada;
+    ocupada.conectar("127.0.0.1", servidor.puerto());
+    ocupada.AbrirBaseDeDatos("SYSDBA", "masterkey", ruta);
+    ocupada.enviarTrama(
+        R"({"id":1,"class":"TDatosComunes","provider":"VisorProvider","operation":"apply",)"
+        R"("changes":[{"action":"modify","old":{"IDVISOR_FORMULARIOS":1},)"
+        R"("values":{"CAPTION":"C"}}]})");
+    std::this_thread::sleep_for(300ms);
+
+    const std::string login =
+        QJsonDocument(
+            QJsonObject{{"id", 2},
+                        {"class", "TSesionMetodos"},
+                        {"method", "AbrirBaseDeDatos"},
+                        {"params", QJsonObject{{"Usuario", "SYSDBA"},
+                                               {"Pass", "masterkey"},
+                                               {"RutaBaseDatos", QString::fromStdString(ruta)}}}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    std::vector<std::unique_ptr<Cliente>> clientes;
+    for (int i = 0; i < 36; ++i) {
+        clientes.push_back(std::make_unique<Cliente>());
+        clientes.back()->conectar("127.0.0.1", servidor.puerto());
+        clientes.back()->enviarTrama(login);
+    }
+    std::this_thread::sleep_for(300ms);
+    bloqueo.rollback();
+    int abiertas = 0;
+    for (auto& c : clientes) {
+        try {
+            const auto r = c->recibirTrama();
+            abiertas += r && r->find("\"result\":\"Executed\"") != std::string::npos;
+        } catch (const ErrorCliente& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_EQ(abiertas, 36);
+    const auto r = ocupada.recibirTrama();
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->find("\"applied\":1"), std::string::npos) << *r;
 }
 
 // Statements on the Firebird server stop when their client goes, and a

@@ -82,6 +82,15 @@ TEST_F(Demonio, CredentialsToolReportsInSpanish) {
               std::string::npos)
         << log;
 
+    // A login the database server would refuse, or that would stop it, is
+    // never written.
+    for (const std::string& entrada : {std::string(32, 'a') + "\nclave\n", std::string("\nclave\n"),
+                                       std::string("SYSDBA\n") + std::string(300, 'p') + "\n"}) {
+        log = correr(LEDRA_CLOUD_INI_BIN, {"--key-file", dir.file("cloud.key"), "write", ini},
+                     dir.path() / "l.log", entrada, estado);
+        EXPECT_EQ(estado, 1) << log;
+        EXPECT_NE(log.find("no se han escrito las credenciales"), std::string::npos) << log;
+    }
     log = correr(LEDRA_CLOUD_INI_BIN, {"cifrar"}, dir.path() / "u.log", "", estado);
     EXPECT_EQ(estado, 2);
     EXPECT_EQ(log.rfind("uso: ledra7-cloud-ini", 0), 0u) << log;

@@ -118,6 +118,10 @@ TEST(AnalizarPeticion, RefusesMalformedRequestsWithTheirKind) {
          "\"modify\",\"values\":{\"a\":1}}]}",
          TipoError::Peticion},
         {"{\"class\":\"\",\"method\":\"m\"}", TipoError::Peticion},
+        // An id is a number or a short text, never dropped silently.
+        {"{\"id\":{\"a\":1},\"class\":\"A\",\"method\":\"m\"}", TipoError::Peticion},
+        {"{\"id\":[1],\"class\":\"A\",\"method\":\"m\"}", TipoError::Peticion},
+        {"{\"id\":true,\"class\":\"A\",\"method\":\"m\"}", TipoError::Peticion},
     };
     for (const auto& [json, tipo] : casos) {
         try {
@@ -130,6 +134,27 @@ TEST(AnalizarPeticion, RefusesMalformedRequestsWithTheirKind) {
     EXPECT_EQ(idDePeticion("{\"id\":12,\"class\":3}"), "12");
     EXPECT_EQ(idDePeticion("{\"x\":[[[[1]]]],\"id\":\"k\"}"), "\"k\"");
     EXPECT_EQ(idDePeticion("not json"), "null");
+
+    // Up to 128 characters (not bytes) of id are echoed; one more is refused.
+    std::string ene;
+    for (int i = 0; i < 128; ++i)
+        ene += "\u00f1";
+    const auto conId = [](const std::string& id) {
+        return analizarPeticion("{\"id\":\"" + id + "\",\"class\":\"A\",\"method\":\"m\"}");
+    };
+    EXPECT_NE(conId(ene).id, "null");
+    EXPECT_EQ(conId(std::string(128, 'k')).id, "\"" + std::string(128, 'k') + "\"");
+    for (const std::string& largo : {std::string(129, 'k'), ene + "k", std::string(5000, 'k')}) {
+        Peticion p;
+        try {
+            analizarPeticion("{\"id\":\"" + largo + "\",\"class\":\"A\",\"method\":\"m\"}", p);
+            ADD_FAILURE() << "accepted an id of " << largo.size() << " bytes";
+        } catch (const ErrorServicio& e) {
+            EXPECT_EQ(e.tipo(), TipoError::Peticion);
+            EXPECT_EQ(p.id, "null");
+        }
+    }
+    EXPECT_EQ(analizarPeticion("{\"id\":null,\"class\":\"A\",\"method\":\"m\"}").id, "null");
 }
 
 // Values keep what the client sent: 64-bit integers exactly, text only when

@@ -386,6 +386,51 @@ TEST_F(Proveedores, ReadParametersAreConvertedAsChangesAre) {
     EXPECT_EQ(b.rows.at(0).at(0).toInt(), 3);  // the bytes, not their Base64 text
 }
 
+// A value its parameter or column cannot hold is the request's fault (kind
+// "request"), not the database's; a text that reads as a number still serves.
+TEST_F(Proveedores, ValuesOfTheWrongTypeAreRequestErrors) {
+    const std::string fecha = "SELECT COUNT(*) FROM VISOR_FORMULARIOS WHERE FECHAALTA = :F";
+    const std::string real =
+        "SELECT COUNT(*) FROM RDB$DATABASE WHERE CAST(:D AS DOUBLE PRECISION) > 0";
+    struct Caso {
+        const char* proveedor;
+        QJsonObject params;
+        std::string sql;
+        const char* tipo;
+    };
+    const Caso casos[] = {
+        {"qBasesLibroIvaProvider", {{"PARIDLIBROIVA", 7}}, "", "none"},
+        {"qBasesLibroIvaProvider", {{"PARIDLIBROIVA", "7"}}, "", "none"},
+        {"qBasesLibroIvaProvider", {{"PARIDLIBROIVA", "abc"}}, "", "request"},
+        {"qBasesLibroIvaProvider", {{"PARIDLIBROIVA", 1e12}}, "", "request"},
+        {"qBasesLibroIvaProvider", {{"PARIDLIBROIVA", true}}, "", "none"},
+        {"qConsultaProvider", {{"F", 5}}, fecha, "request"},
+        {"qConsultaProvider", {{"F", "2024-03-05"}}, fecha, "none"},
+        {"qConsultaProvider", {{"D", "x"}}, real, "request"},
+        {"qConsultaProvider", {{"D", 2.5}}, real, "none"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(QJsonDocument(k.params).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(kind([&] {
+                      c.leer("TDatosComunes", k.proveedor, k.params,
+                             k.sql.empty() ? std::nullopt : std::optional<std::string>(k.sql));
+                  }),
+                  k.tipo);
+    }
+    try {
+        c.aplicar(
+            "TDatosComunes", "VisorProvider",
+            {QJsonObject{{"action", "insert"},
+                         {"values", QJsonObject{{"USUARIOALTA", "tres"}, {"CAPTION", "x"}}}}});
+        ADD_FAILURE() << "applied";
+    } catch (const ErrorCliente& e) {
+        EXPECT_EQ(e.kind(), "request") << e.what();
+        EXPECT_EQ(e.reply().value("applied").toInt(-1), 0);
+        EXPECT_EQ(e.reply().value("index").toInt(-1), 0);
+    }
+    EXPECT_EQ(consultar(*db, "SELECT COUNT(*) FROM VISOR_FORMULARIOS"), "0");
+}
+
 // A modify that writes nothing still needs its row as it was read.
 TEST_F(LibroIva, ModifyOfReadOnlyColumnsOnlyNeedsItsRow) {
     const auto modificar = [&](int id) {

@@ -148,6 +148,34 @@ TEST_F(Sesiones, DisconnectReleasesTheSessionsConnection) {
     EXPECT_EQ(servidor.datos().conexiones(), 0u);
 }
 
+// An idle session lets go of its prepared statements and prepares them again
+// on its next request, with the same results.
+TEST(SesionesOciosas, StatementsLetGoWhileIdleArePreparedAgain) {
+    auto o = ServidorDePrueba::opcionesPorDefecto();
+    o.tiempoSentenciasOciosas = std::chrono::milliseconds(200);
+    ServidorDePrueba servidor(o);
+    TempDir dir;
+    const std::string ruta = copiaContabilidad(dir.path(), "a.fdb");
+    Cliente c;
+    c.conectar("127.0.0.1", servidor.puerto());
+    c.AbrirBaseDeDatos("SYSDBA", "masterkey", ruta);
+    const auto leer = [&] {
+        return c.leer("TDatosPlan", "qUltimasCuentasProvider", {{"Prefijo", "57"}}).rows;
+    };
+    const auto antes = leer();
+    const char* sql =
+        "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_ID < :P "
+        "ORDER BY 1";
+    const auto cliente = c.leer("TDatosComunes", "qConsultaProvider", {{"P", 30}}, sql);
+    ASSERT_GT(cliente.rows.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        EXPECT_EQ(leer(), antes);
+        EXPECT_EQ(c.leer("TDatosComunes", "qConsultaProvider", {{"P", 30}}, sql).rows,
+                  cliente.rows);
+    }
+}
+
 TEST(SesionesSeguras, LocalPathsNeedTheSettingAndServerPathsCheckTheLogin) {
     auto o = ServidorDePrueba::opcionesPorDefecto();
     o.sesion.permitirRutasLocales = false;

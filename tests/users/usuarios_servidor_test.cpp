@@ -6,6 +6,7 @@
 
 #include "admin/users/logins_servidor.h"
 #include "db_fixture.h"
+#include "entregadas.h"
 #include "scripts.h"
 #include "usuarios_fixture.h"
 
@@ -21,9 +22,7 @@ class UsuariosServidor : public ::testing::Test {
         if (!serverAvailable())
             return;
         carpeta_ = new TempDir(true);
-        auto out = runScript("build-databases.sh", "--server " + serverEnv().host + " '" +
-                                                       carpeta_->path().string() + "'");
-        ASSERT_EQ(out.codigo, 0) << out.texto;
+        CopiarBasesEntregadasAlServidor(carpeta_->path());
     }
     static void TearDownTestSuite() {
         delete carpeta_;
