@@ -177,7 +177,7 @@ db::Value convertir(const db::ColumnInfo& info, const db::Value& v, std::string 
             const std::string_view fuera = db::firstUnstorableCharacter(*t);
             if (!fuera.empty())
                 throw ErrorServicio(TipoError::Peticion,
-                                    info.name +
+                                    nombre +
                                         ": el texto contiene un carácter que la base de datos no "
                                         "puede guardar (" +
                                         db::describeCharacter(fuera) + ")");
