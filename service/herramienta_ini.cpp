@@ -81,7 +81,7 @@ std::string leerLinea(const char* pregunta, bool secreto) {
 }
 
 std::string cifrar(const CifradoBlowfish& c, const std::string& utf8) {
-    return c.cifrar(ledra::db::toLatin1(utf8));
+    return c.cifrar(ledra::db::toWindows1252(utf8));
 }
 
 // The file with its [USUARIO] section replaced, other lines kept.
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
                                          " no se pueden descifrar con esta clave (" + e.what() +
                                          ")");
             }
-            std::cout << "Usuario " << ledra::db::fromLatin1(u)
+            std::cout << "Usuario " << ledra::db::fromWindows1252(u)
                       << "; la contraseña se descifra bien\n";
             return 0;
         }

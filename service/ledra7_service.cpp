@@ -45,12 +45,14 @@ void TLedra7_Service::CargarFicheroIni() {
         escribirLog(Nivel::Aviso,
                     "Se usa la clave de cifrado incorporada: indique en FicheroClave la clave de "
                     "esta instalación");
-    // The plain bytes are ISO8859_1 text. A value that cannot be deciphered
+    // The plain bytes are Windows-1252 text. A value that cannot be deciphered
     // (missing ones included) ends the start; the error says which file and
     // how to write the values.
     try {
-        Usuario_ = db::fromLatin1(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditUsuario", "")));
-        Password_ = db::fromLatin1(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditPassword", "")));
+        Usuario_ =
+            db::fromWindows1252(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditUsuario", "")));
+        Password_ =
+            db::fromWindows1252(cifrado.descifrar(ini.valor("USUARIO", "kvDBEditPassword", "")));
     } catch (const ErrorCifrado& e) {
         const std::string fichero = config_.ficheroIni.string();
         throw ErrorCifrado(std::string(e.what()) + ": las credenciales de [USUARIO] de " + fichero +

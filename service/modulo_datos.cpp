@@ -33,7 +33,7 @@ T cargar(const unsigned char* p) {
 // A cell of a reply, written from the fetched row: the common column types
 // straight from the buffer, the rest through db::Value (same text either way).
 void escribirCelda(EscritorJson& w, const db::Statement& st, const db::RowLayout& salida,
-                   unsigned i, bool latin1) {
+                   unsigned i, bool windows1252) {
     const unsigned char* fila = st.row();
     if (salida.isNull(fila, i)) {
         w.nulo();
@@ -54,10 +54,10 @@ void escribirCelda(EscritorJson& w, const db::Statement& st, const db::RowLayout
                     while (!t.empty() && t.back() == ' ')
                         t.remove_suffix(1);
                 }
-                if (!latin1 || db::isAscii(t))
+                if (!windows1252 || db::isAscii(t))
                     w.cadena(t);
                 else
-                    w.cadena(db::fromLatin1(t));
+                    w.cadena(db::fromWindows1252(t));
                 return;
             }
             break;
@@ -169,6 +169,18 @@ db::Value convertir(const db::ColumnInfo& info, const db::Value& v, std::string 
                 throw ErrorServicio(TipoError::Peticion,
                                     info.name + ": los valores binarios van en Base64");
             }
+        }
+        // The connection's texts are Windows-1252: a character it has no
+        // byte for is the client's to change, refused before anything runs.
+        constexpr unsigned kOctetos = 1;
+        if (info.isText() && info.charSet != kOctetos) {
+            const std::string_view fuera = db::firstUnstorableCharacter(*t);
+            if (!fuera.empty())
+                throw ErrorServicio(TipoError::Peticion,
+                                    nombre +
+                                        ": el texto contiene un carácter que la base de datos no "
+                                        "puede guardar (" +
+                                        db::describeCharacter(fuera) + ")");
         }
     }
     return v;
@@ -463,7 +475,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
         w.texto().reserve(std::min<std::size_t>(e.ultimaRespuesta + 64, 64u << 10));
         w.crudo("{\"id\":").crudo(p.id).crudo(",\"ok\":true,\"columns\":").crudo(cache);
         w.crudo(",\"rows\":[");
-        const bool latin1 = st->database().convertsLatin1();
+        const bool windows1252 = st->database().convertsText();
         st->openCursor();
         bool primera = true;
         while (st->fetch()) {
@@ -472,7 +484,7 @@ std::string ModuloDatos::leer(const Peticion& p, std::size_t maximoRespuesta) {
             for (unsigned i = 0; i < salida.size(); ++i) {
                 if (i > 0)
                     w.crudo(",");
-                escribirCelda(w, *st, salida, i, latin1);
+                escribirCelda(w, *st, salida, i, windows1252);
             }
             w.crudo("]");
             if (w.size() > maximoRespuesta) {

@@ -46,7 +46,7 @@ void EjecutarSentenciaGuion(db::Database& bd, const std::string& sql) {
     // Read committed and no wait: a row or an object another user holds
     // fails the statement at once instead of stopping the run.
     db::Transaction tr(bd, {"read_committed", "rec_version", "nowait"});
-    const std::string texto = bd.convertsLatin1() ? db::toLatin1(sql) : sql;
+    const std::string texto = bd.convertsText() ? db::toWindows1252(sql) : sql;
     db::Status status;
     Firebird::IAttachment* att = bd.attachment();
     Firebird::ITransaction* t = tr.handle();
@@ -172,7 +172,7 @@ ResultadoActualizacion ActualizacionBaseDatos::Ejecutar(AvanceProceso& avance, I
                     inc.Anotar(el.texto, e.what());
                     if (!e.isServerError()) {
                         // Refused before reaching the server (a character
-                        // ISO8859_1 cannot hold): a retry would be the same.
+                        // Windows-1252 cannot hold): a retry would be the same.
                         ++r.fallidas;
                         continue;
                     }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/db/charset.h"
+
 namespace ledra {
 
 namespace {
@@ -32,26 +34,6 @@ std::string compacta(const std::string& s) {
         if (!std::isspace(c))
             r.push_back(static_cast<char>(std::toupper(c)));
     return r;
-}
-
-// Windows-1252 bytes 0x80..0x9F; the five it leaves undefined keep their
-// code point, as Windows itself converts them.
-constexpr std::array<char16_t, 32> kAltos = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void anadirUtf8(std::string& r, char32_t c) {
-    if (c < 0x80) {
-        r.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        r.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        r.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // Checks UTF-8 in pieces: the state of a sequence cut between two reads is
@@ -121,17 +103,7 @@ bool cierraBloque(const std::string& linea, const std::string& terminador) {
 }  // namespace
 
 std::string Windows1252AUtf8(const std::string& texto) {
-    std::string r;
-    r.reserve(texto.size() + texto.size() / 8);
-    for (unsigned char c : texto) {
-        if (c < 0x80)
-            r.push_back(static_cast<char>(c));
-        else if (c < 0xA0)
-            anadirUtf8(r, kAltos[c - 0x80]);
-        else
-            anadirUtf8(r, c);
-    }
-    return r;
+    return db::fromWindows1252(texto);
 }
 
 bool EsOrdenOmitida(const std::string& sentencia) {

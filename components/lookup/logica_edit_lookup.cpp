@@ -133,7 +133,7 @@ bool LogicaEditLookup::buscar(const std::string& texto, bool parcial, bool prime
         return false;
     auto& q = *query_;
     bool hallado = false;
-    if (FueraDeLatin1(texto))
+    if (FueraDeWindows1252(texto))
         return false;  // no code holds it
     try {
         q.close();

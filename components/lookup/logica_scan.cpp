@@ -146,7 +146,7 @@ bool LogicaScan::abrirCon(const std::string& texto) {
     peticion_.texto = texto;
     const ConsultaLookup c = sentenciaScan(sql_, peticion_);
     sentencia_ = c.sql;
-    if (FueraDeLatin1(texto)) {
+    if (FueraDeWindows1252(texto)) {
         sinResultado();
         return true;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "components/controls/fuente_datos.h"
+#include "platform/db/windows1252.h"
 
 namespace ledra {
 
@@ -76,9 +77,8 @@ bool localizarLike(data::DataSet& ds, unsigned col, std::string_view patron) {
     return true;
 }
 
-bool FueraDeLatin1(std::string_view texto) {
-    const QString t = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
+bool FueraDeWindows1252(std::string_view texto) {
+    return !db::firstUnstorableCharacter(texto).empty();
 }
 
 bool TextoSinCabida(const db::Error& e) {

@@ -20,9 +20,9 @@ bool coincideLike(std::string_view valor, std::string_view patron);
 // matches the LIKE pattern; false (the position kept) when none does.
 bool localizarLike(data::DataSet& ds, unsigned col, std::string_view patron);
 
-// A search text no row can hold: characters outside the connection's
-// ISO 8859-1 (the euro sign, emoji).
-bool FueraDeLatin1(std::string_view texto);
+// A search text no row can hold: a character the databases' Windows-1252
+// lacks ("→", emoji).
+bool FueraDeWindows1252(std::string_view texto);
 
 // The server's errors for a search text longer than its column or not
 // representable in it: such a text matches no row.

@@ -155,13 +155,13 @@ bool SqlDataSet::fetchMore() {
 }
 
 db::BlobContext SqlDataSet::blobContext() const {
-    return {db_.attachment(), tr_.handle(), db_.convertsLatin1()};
+    return {db_.attachment(), tr_.handle(), db_.convertsText()};
 }
 
 db::BlobContext SqlDataSet::readContext(unsigned col) const {
     if (layout_->column(col).isBlob())
         return blobContext();
-    return db::BlobContext{nullptr, nullptr, db_.convertsLatin1()};
+    return db::BlobContext{nullptr, nullptr, db_.convertsText()};
 }
 
 Value SqlDataSet::fetchedValue(std::uint32_t slot, unsigned col) const {

@@ -30,10 +30,11 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// Fills a DPB from the parameter lines; returns whether texts are ISO8859_1.
+// Fills a DPB from the parameter lines; returns whether texts travel as
+// single bytes (Windows-1252 to the layer).
 bool buildDpb(Firebird::IXpbBuilder* dpb, Status& st, const std::vector<std::string>& lines,
               unsigned dialect) {
-    bool latin1 = true;
+    bool singleByte = true;
     bool haveCharset = false;
     // The login is checked as a whole before anything is built: some names
     // stop the server itself.
@@ -71,7 +72,7 @@ bool buildDpb(Firebird::IXpbBuilder* dpb, Status& st, const std::vector<std::str
             } else if (name == "lc_ctype") {
                 dpb->insertString(&st, isc_dpb_lc_ctype, value.c_str());
                 std::string cs = lower(trim(value));
-                latin1 = cs == "iso8859_1" || cs == "latin1" || cs == "none";
+                singleByte = cs == "iso8859_1" || cs == "latin1" || cs == "none";
                 haveCharset = true;
             } else if (name == "sql_role_name") {
                 dpb->insertString(&st, isc_dpb_sql_role_name, value.c_str());
@@ -83,7 +84,7 @@ bool buildDpb(Firebird::IXpbBuilder* dpb, Status& st, const std::vector<std::str
             dpb->insertString(&st, isc_dpb_lc_ctype, "ISO8859_1");
         dpb->insertInt(&st, isc_dpb_sql_dialect, static_cast<int>(dialect));
     });
-    return latin1;
+    return singleByte;
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ void Database::open() {
     if (location_.empty())
         throw Error("No se ha indicado la ruta de la base de datos");
     XpbBuilder dpb(Firebird::IXpbBuilder::DPB, status_);
-    latin1_ = buildDpb(dpb.b, status_, params_, dialect_);
+    windows1252_ = buildDpb(dpb.b, status_, params_, dialect_);
     guarded([&] {
         Firebird::IProvider* prov = master()->getDispatcher();
         try {

@@ -49,9 +49,10 @@ class Database {
     void close();
     bool isOpen() const { return attachment_ != nullptr; }
 
-    // True when the texts of this connection travel as ISO8859_1 (the
-    // lc_ctype of the parameters, the default) and are converted to UTF-8.
-    bool convertsLatin1() const { return latin1_; }
+    // True when the texts of this connection travel as single bytes (an
+    // lc_ctype of ISO8859_1, the default, or NONE): they are Windows-1252
+    // and converted to and from UTF-8 (see charset.h).
+    bool convertsText() const { return windows1252_; }
 
     // Asks the server whether the connection still works.
     bool ping();
@@ -81,7 +82,7 @@ class Database {
     std::string location_;
     std::vector<std::string> params_;
     unsigned dialect_ = 1;
-    bool latin1_ = true;
+    bool windows1252_ = true;
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<ConnectionUser*> users_;
     Status status_;

@@ -13,7 +13,7 @@ namespace ledra::db {
 // status vector, for example 335544472 for a failed login) and the SQLCODE;
 // the message is the server's own text in UTF-8. Errors found by the layer
 // itself (an unknown field or parameter name, a call in the wrong state, a
-// text that cannot be stored in ISO8859_1) carry code 0.
+// text that cannot be stored in Windows-1252) carry code 0.
 class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& message, std::int64_t code = 0, int sqlCode = 0,

@@ -77,7 +77,7 @@ bool validUtf8(const std::string& s) {
     util()->formatStatus(buf, sizeof buf, st);
     std::string msg(buf);
     if (!validUtf8(msg))
-        msg = fromLatin1(msg);
+        msg = fromWindows1252(msg);
     int sqlCode = static_cast<int>(isc_sqlcode(v));
     std::int64_t code = codes.empty() ? 0 : codes.front();
     throw Error(msg, code, sqlCode, std::move(codes));

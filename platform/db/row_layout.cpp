@@ -208,14 +208,14 @@ Value RowLayout::read(const unsigned char* buf, unsigned col, const BlobContext&
                 return Bytes{std::string(s)};
             while (!s.empty() && s.back() == ' ')
                 s.remove_suffix(1);
-            return blobs.latin1 ? fromLatin1(s) : std::string(s);
+            return blobs.windows1252 ? fromWindows1252(s) : std::string(s);
         }
         case SQL_VARYING: {
             auto len = load<unsigned short>(p);
             std::string_view s(reinterpret_cast<const char*>(p + 2), len);
             if (c.charSet == kOctets)
                 return Bytes{std::string(s)};
-            return blobs.latin1 ? fromLatin1(s) : std::string(s);
+            return blobs.windows1252 ? fromWindows1252(s) : std::string(s);
         }
         case SQL_SHORT:
             return scaled(load<short>(p));
@@ -244,7 +244,7 @@ Value RowLayout::read(const unsigned char* buf, unsigned col, const BlobContext&
         case SQL_BLOB: {
             std::string data = readBlob(load<ISC_QUAD>(p), blobs);
             if (c.subType == 1)
-                return blobs.latin1 ? fromLatin1(data) : data;
+                return blobs.windows1252 ? fromWindows1252(data) : data;
             return Bytes{std::move(data)};
         }
         default:
@@ -316,13 +316,13 @@ std::string RowLayout::readText(const unsigned char* buf, unsigned col,
     if (c.charSet != kOctets) {
         if (c.type == SQL_VARYING) {
             std::string_view s(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p));
-            return blobs.latin1 ? fromLatin1(s) : std::string(s);
+            return blobs.windows1252 ? fromWindows1252(s) : std::string(s);
         }
         if (c.type == SQL_TEXT) {
             std::string_view s(reinterpret_cast<const char*>(p), c.length);
             while (!s.empty() && s.back() == ' ')
                 s.remove_suffix(1);
-            return blobs.latin1 ? fromLatin1(s) : std::string(s);
+            return blobs.windows1252 ? fromWindows1252(s) : std::string(s);
         }
     }
     return read(buf, col, blobs).asString();
@@ -339,7 +339,7 @@ void RowLayout::write(unsigned char* buf, unsigned col, const Value& v, const Bl
     auto text = [&]() {
         if (v.kind() == Value::Kind::Bytes || c.charSet == kOctets)
             return v.asString();
-        return blobs.latin1 ? toLatin1(v.asString()) : v.asString();
+        return blobs.windows1252 ? toWindows1252(v.asString()) : v.asString();
     };
     auto tooLong = [&](size_t n) {
         return Error("El texto de " + label + " tiene " + std::to_string(n) +
@@ -432,6 +432,10 @@ void RowLayout::write(unsigned char* buf, unsigned col, const Value& v, const Bl
             default:
                 throw Error("Tipo de columna no admitido en " + label);
         }
+    } catch (const UnstorableCharacterError& e) {
+        if (std::string(e.what()).find(label) != std::string::npos)
+            throw;
+        throw UnstorableCharacterError(std::string(e.what()) + " (" + label + ")", e.character());
     } catch (const Error& e) {
         if (std::string(e.what()).find(label) != std::string::npos || e.isServerError())
             throw;

@@ -30,7 +30,7 @@ struct ColumnInfo {
     bool isSmallInt() const;  // SMALLINT without scale
     bool isBlob() const;
     bool isDateTime() const;
-    // Characters a text column holds (bytes in ISO8859_1).
+    // Characters a text column holds (one byte each).
     unsigned maxChars() const;
     const char* typeName() const;
 };
@@ -39,7 +39,7 @@ struct ColumnInfo {
 struct BlobContext {
     Firebird::IAttachment* attachment = nullptr;
     Firebird::ITransaction* transaction = nullptr;
-    bool latin1 = true;
+    bool windows1252 = true;
 };
 
 // The columns of a message, built from the client library's metadata; reads

@@ -89,8 +89,8 @@ void Statement::prepare() {
     ParsedSql parsed = parseNamedParams(sql_);
     std::string text = std::move(parsed.sql);
     positionNames_ = std::move(parsed.names);
-    if (db_.convertsLatin1())
-        text = toLatin1(text);
+    if (db_.convertsText())
+        text = toWindows1252(text);
     Firebird::IAttachment* att = db_.attachment();
     Firebird::ITransaction* tra = tr_.get().handle();
     guarded([&] {
@@ -194,7 +194,7 @@ void Statement::clearParams() {
 
 BlobContext Statement::blobContext() const {
     return {db_.isOpen() ? db_.attachment() : nullptr,
-            tr_.get().active() ? tr_.get().handle() : nullptr, db_.convertsLatin1()};
+            tr_.get().active() ? tr_.get().handle() : nullptr, db_.convertsText()};
 }
 
 void Statement::writeParams() {

@@ -71,9 +71,9 @@ TEST_F(DbLayer, EveryColumnTypeRoundTripsThroughNamedParameters) {
     EXPECT_FALSE(sel.cursorOpen());
 }
 
-TEST_F(DbLayer, TextIsStoredAsLatin1OnDisk) {
+TEST_F(DbLayer, TextIsStoredAsOneBytePerCharacterOnDisk) {
     // The server sees one byte per accented character: OCTET_LENGTH of the
-    // ISO8859_1 form, not of the UTF-8 form.
+    // Windows-1252 form, not of the UTF-8 form.
     exec({"INSERT INTO TIPOS (ID, V) VALUES (1, \"Código\")"});
     db::Statement q(*db, *tr, "SELECT V, OCTET_LENGTH(V) FROM TIPOS WHERE V = :V");
     q.setParam("V", "Código");
@@ -122,8 +122,8 @@ TEST_F(DbLayer, UnknownParameterAndOverlongTextAreClearErrors) {
     } catch (const db::Error& e) {
         EXPECT_NE(std::string(e.what()).find(":C"), std::string::npos) << e.what();
     }
-    // A character without an ISO8859_1 form is refused rather than mangled.
-    ins.setParam("C", "5 €");
+    // A character without a Windows-1252 form is refused rather than mangled.
+    ins.setParam("C", "5 →");
     EXPECT_THROW(ins.execute(), db::Error);
     ins.setParam("C", "ok");
     EXPECT_NO_THROW(ins.execute());

@@ -150,15 +150,20 @@ TEST_F(Diario, BadLinesAreRejectedWithTheirTextsAndTheOthersGoIn) {
     Apunte malImporte = apunte("0", "1", "3", "700000000", "H", "1.234,56");
     Apunte malaFecha = apunte("0", "1", "4", "700000000", "H", "1");
     malaFecha.fecha = "31/02/2024";
+    // Windows-1252 text: the euro sign (byte 0x80) and a typographic quote.
     Apunte euro = apunte("0", "1", "5", "700000000", "H", "1");
     euro.texto1 = "PAGO EN \x80";
+    euro.texto2 = " \x92OK\x92";
     EscribirDiario({apunte("0", "1", "1", "430000001", "D", "10"), sinPunteo, malImporte, malaFecha,
                     euro, apunte("0", "1", "6", "430000001", "D", "1")});
     auto r = Importar();
-    EXPECT_EQ(r.Importados, 2);
-    EXPECT_EQ(r.Rechazados, 4);
-    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM DIARIO"), 2);
-    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 2);
+    EXPECT_EQ(r.Importados, 3);
+    EXPECT_EQ(r.Rechazados, 3);
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM DIARIO"), 3);
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 3);
+    EXPECT_EQ(empresa.Filas("SELECT CONCEPTONOMBRE_DIA, OCTET_LENGTH(CONCEPTONOMBRE_DIA) FROM "
+                            "DIARIO WHERE LINEA_DIA = 5"),
+              (Filas{{"PAGO EN € ’OK’", "14"}}));
     std::string log = empresa.LeerLog("XDIARIO.log");
     EXPECT_NE(log.find("Error en el traspaso de Apuntes de Diario. Nº Asiento Original: 1 / "
                        "Fecha Asiento: 15/01/2024 / Linea Apunte: 2 / Cuenta: 700000000 / "
@@ -170,8 +175,9 @@ TEST_F(Diario, BadLinesAreRejectedWithTheirTextsAndTheOthersGoIn) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("campo 4 (\"31/02/2024\") no es una fecha"), std::string::npos) << log;
-    EXPECT_NE(log.find("XDIARIO.TXT, línea 5"), std::string::npos) << log;
+    EXPECT_EQ(log.find("XDIARIO.TXT, línea 5"), std::string::npos) << log;
     auto avisos = ui.notificaciones("AvisoRegistroRechazado");
-    ASSERT_EQ(avisos.size(), 4u);
-    EXPECT_EQ(avisos[3].texto, "Apunte de Diario: 1 - 15/01/2024 - 700000000");
+    ASSERT_EQ(avisos.size(), 3u);
+    for (const auto& a : avisos)
+        EXPECT_EQ(a.texto.rfind("Apunte de Diario:", 0), 0u) << a.texto;
 }

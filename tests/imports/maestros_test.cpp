@@ -141,6 +141,31 @@ TEST_F(Maestros, ARecordThatCannotBeWrittenIsLoggedWithItsTextsAndTheRestGoesIn)
               2);
 }
 
+// An export saved as UTF-8 by a text editor is read as UTF-8, not as
+// Windows-1252 mojibake ("TesorerÃ­a"); a character of it that no database
+// text can hold makes its line a bad record.
+TEST_F(Maestros, AnExportSavedAsUtf8IsReadAsUtf8) {
+    empresa.Escribir("XCTASMAY.TXT",
+                     {"\xEF\xBB\xBF"
+                      "4395\tTesorería",
+                      "4396\tNómina", "4397\tNúñez", "4398\tIDA → VUELTA", "4399\tPAGO EN €"});
+    ui.responder(true);
+    auto r = Importar(FicheroLedra7::CtasMayor);
+    EXPECT_EQ(r.Importados, 4);
+    EXPECT_EQ(r.Rechazados, 1);
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_MAY, NOMBRE_MAY, OCTET_LENGTH(NOMBRE_MAY) FROM "
+                            "CUENTASMAYOR WHERE CODIGO_MAY IN ('4395', '4396', '4397', '4399') "
+                            "ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"4395", "Tesorería", "9"},
+                                                     {"4396", "Nómina", "6"},
+                                                     {"4397", "Núñez", "5"},
+                                                     {"4399", "PAGO EN €", "9"}}));
+    const std::string log = empresa.LeerLog("XCTASMAY.log");
+    EXPECT_NE(log.find("«→», U+2192"), std::string::npos) << log;
+    EXPECT_NE(log.find("XCTASMAY.TXT, línea 4\n"), std::string::npos) << log;
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASMAYOR WHERE CODIGO_MAY = '4398'"), 0);
+}
+
 TEST_F(Maestros, TheRejectionDialogCanLogTheRestOfTheFileWithoutAsking) {
     std::vector<std::string> lineas;
     for (int i = 0; i < 50; ++i)

@@ -12,6 +12,7 @@
 
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/imports/others/programas/importacion_contaplus.h"
+#include "admin/imports/others/programas/lotes_importacion.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "components/avance_proceso.h"
 #include "entregadas.h"
@@ -335,18 +336,115 @@ TEST_F(ContaPlus, BadSourcesAreToldAndWriteNothing) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES"), cuentasAntes);
 }
 
+// Code page 850 text whose Windows-1252 form lands in 0x80..0x9F ("ƒ" is
+// 0x83 there) imports whole, stored as the byte the Windows programs read.
+TEST_F(ContaPlus, CodePage850NamesWhoseWindowsBytesAreAbove127ImportWhole) {
+    CompaniaCP c = GenerarCompania(20, 5);
+    ASSERT_GE(c.cuentas.size(), 3u);
+    c.cuentas[0].titulo =
+        "CAF\x9F \xA5"
+        "AND\xE9";  // "CAFƒ ÑANDÚ" in code page 850
+    c.cuentas[1].domicilio = "C/ \x9F N\xA7 1";
+    EscribirSubCta(subcta_, c.cuentas);
+    for (auto& l : c.lineas)
+        if (!l.borrado)
+            l.concepto = "PAGO \x9F";
+    EscribirDiario(diario_, c.lineas);
+    auto r = Importar(Ambos());
+    EXPECT_TRUE(r.Terminado) << r.Error;
+    EXPECT_EQ(r.Rechazados, 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES"), double(c.cuentas.size()));
+    EXPECT_EQ(Filas("SELECT NOMBRE_CTA, CAST(NOMBRE_CTA AS VARCHAR(100) CHARACTER SET OCTETS) "
+                    "FROM CUENTASAUXILIARES WHERE CODIGO_CTA = '" +
+                    c.cuentas[0].cod + "'"),
+              (std::vector<std::vector<std::string>>{{"CAFƒ ÑANDÚ",
+                                                      "CAF\x83 \xD1"
+                                                      "AND\xDA"}}));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DATOSAUXILIARES WHERE DOMICILIO_VIAPUBLICA_DAT = "
+                    "'C/ ƒ Nº 1'"),
+              c.cuentas[1].nif.empty() ? 0 : 1);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO WHERE CONCEPTONOMBRE_DIA <> 'PAGO ƒ'"), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO"), double(r.Apuntes));
+    EXPECT_GT(r.Apuntes, 0);
+}
+
+// The writer the three importers share: a row that meets a character the
+// database cannot hold while it is written is undone and set aside, in
+// both commit policies, and the run goes on.
+TEST_F(ContaPlus, TheWriterSetsAsideARowWithACharacterTheDatabaseCannotHold) {
+    for (const bool cadaRegistro : {false, true}) {
+        SCOPED_TRACE(cadaRegistro);
+        const std::string prefijo = cadaRegistro ? "48" : "49";
+        const fs::path fuente = dir_.path() / (prefijo + ".DBF");
+        {
+            ConexionContabilidad con(bd_, sysdba());
+            AvanceNulo avance;
+            PoliticaConfirmacion politica;
+            politica.ConfirmarCadaRegistro = cadaRegistro;
+            LotesImportacion lotes(con, avance, politica);
+            lotes.Reiniciar();
+            const std::string sql =
+                "INSERT INTO CUENTASMAYOR (IDCUENTASMAYOR_MAY, CODIGO_MAY, NOMBRE_MAY) VALUES "
+                "(GEN_ID(GENIDCUENTASMAYOR, 1), :C, :N)";
+            int n = 0;
+            for (const char* nombre : {"CAJA €", "IDA → VUELTA", "BANCO “A”"}) {
+                lotes.Origen(fuente, static_cast<std::uint64_t>(++n));
+                lotes.Registro([&] {
+                    // A first statement that goes in before the one that fails.
+                    db::Statement& s = lotes.Sentencia(sql);
+                    s.setParam("C", db::Value(prefijo + std::to_string(n) + "0"));
+                    s.setParam("N", db::Value(std::string("PREVIA")));
+                    s.execute();
+                    s.setParam("C", db::Value(prefijo + std::to_string(n) + "1"));
+                    s.setParam("N", db::Value(std::string(nombre)));
+                    s.execute();
+                });
+            }
+            lotes.Confirmar();
+            EXPECT_EQ(lotes.Apartados(), 1);
+            EXPECT_NE(lotes.AvisoApartados().find("1 registro no se ha importado"),
+                      std::string::npos)
+                << lotes.AvisoApartados();
+            con.Cerrar();
+        }
+        EXPECT_EQ(Filas("SELECT CODIGO_MAY, NOMBRE_MAY FROM CUENTASMAYOR WHERE CODIGO_MAY "
+                        "STARTING WITH '" +
+                        prefijo + "' ORDER BY 1"),
+                  (std::vector<std::vector<std::string>>{{prefijo + "10", "PREVIA"},
+                                                         {prefijo + "11", "CAJA €"},
+                                                         {prefijo + "30", "PREVIA"},
+                                                         {prefijo + "31", "BANCO “A”"}}));
+        std::ifstream log(fuente.string() + ".log");
+        const std::string texto((std::istreambuf_iterator<char>(log)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_NE(
+            texto.find(prefijo + ".DBF, registro 2 / Motivo: El texto contiene un carácter que "
+                                 "la base de datos no puede guardar («→», U+2192)"),
+            std::string::npos)
+            << texto;
+    }
+}
+
 TEST_F(ContaPlus, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
     const CompaniaCP c = GenerarCompania(300, 3);
     EscribirSubCta(subcta_, c.cuentas);
-    // A row whose concept holds a character the database cannot store
-    // (code page 850's box drawing) stops the run there.
+    // The two lines of entry 9999 have a concept with a character the
+    // database cannot store (code page 850's box drawing): set aside and
+    // logged, the run goes on. A date that does not exist (entry 9998) is an
+    // error that stops the run there.
     std::vector<LineaCP> lineas(c.lineas.begin(), c.lineas.begin() + 200);
     LineaCP mala = lineas.back();
+    mala.borrado = false;
     mala.asien = 9999;
     mala.concepto = "L\xC4NEA";
     lineas.push_back(mala);
     lineas.push_back(lineas.back());
     lineas.back().subcta = "57200000";
+    lineas.push_back(lineas.back());
+    lineas.back().asien = 9998;
+    lineas.back().concepto = "FECHA MALA";
+    lineas.back().fecha = "20230231";
+    lineas.back().debe = 10;
     EscribirDiario(diario_, lineas);
     int vivas = 0;
     for (std::size_t i = 0; i < 200; ++i)
@@ -354,11 +452,27 @@ TEST_F(ContaPlus, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
                  (std::round(lineas[i].debe * 100) != 0 || std::round(lineas[i].haber * 100) != 0);
     auto r = Importar(Ambos(), nullptr, 7);
     EXPECT_FALSE(r.Terminado);
-    EXPECT_FALSE(r.Error.empty());
+    EXPECT_NE(r.Error.find("no es una fecha"), std::string::npos) << r.Error;
+    EXPECT_EQ(r.Rechazados, 2);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO"), vivas);
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO WHERE NUMASIENTOREORDENADO_DIA = 9999"), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO WHERE NUMASIENTOREORDENADO_DIA IN (9998, 9999)"),
+              0);
     EXPECT_EQ(ui_.notificaciones().back().texto, r.Error);
-    EXPECT_NE(r.Error.find("no puede guardar"), std::string::npos) << r.Error;
+    const auto notas = ui_.notificaciones();
+    ASSERT_GE(notas.size(), 2u);
+    EXPECT_NE(notas[notas.size() - 2].texto.find("2 registros no se han importado"),
+              std::string::npos)
+        << notas[notas.size() - 2].texto;
+    std::ifstream log(diario_.string() + ".log");
+    const std::string lineasLog((std::istreambuf_iterator<char>(log)),
+                                std::istreambuf_iterator<char>());
+    for (const char* registro : {"DIARIO.DBF, registro 201 ", "DIARIO.DBF, registro 202 "}) {
+        const auto at = lineasLog.find(registro);
+        ASSERT_NE(at, std::string::npos) << lineasLog;
+        EXPECT_NE(lineasLog.find("El campo CONCEPTO tiene el carácter «─», U+2500", at),
+                  std::string::npos)
+            << lineasLog;
+    }
 
     // The user stops during the journal: the accounts and the lines before
     // the stop are kept, committed.

@@ -70,7 +70,7 @@ TEST_F(LookupSinVentana, UnknownCodeIsWrittenButNotConfirmed) {
 }
 
 TEST_F(LookupSinVentana, CodesNoRowCanHoldAreNotFoundWithoutAnErrorBox) {
-    for (const std::string texto : {"€", "\xF0\x9F\x98\x80", "0000000000000001"}) {
+    for (const std::string texto : {"→", "\xF0\x9F\x98\x80", "0000000000000001"}) {
         SCOPED_TRACE(texto);
         EXPECT_FALSE(lookup.CargarDataSetResultadoSinVentana(texto, true));
     }
@@ -325,9 +325,9 @@ TEST_F(Scan, TextsNoRowCanHoldFindNothingWithoutAnErrorBox) {
     ASSERT_TRUE(scan().Inicializar(props, sqlEmpresas(), {}, TipoBusqueda::Codigo, ""));
     ASSERT_TRUE(scan().Abrir());
     EXPECT_EQ(scan().Contador(), "Nº Reg: 8");
-    // The euro sign and an emoji are not in the connection's character set;
-    // the third text is longer than the four-character code.
-    for (const std::string texto : {"€", "\xF0\x9F\x98\x80", "000000000001"}) {
+    // An arrow and an emoji are not in the databases' Windows-1252; the
+    // third text is longer than the four-character code.
+    for (const std::string texto : {"→", "\xF0\x9F\x98\x80", "000000000001"}) {
         SCOPED_TRACE(texto);
         EXPECT_TRUE(scan().CambiarTipo(TipoBusqueda::Codigo, texto));
         EXPECT_TRUE(columna(0).empty());

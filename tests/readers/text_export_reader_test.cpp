@@ -106,6 +106,55 @@ TEST(TextExportReader, BytesAbove127ArriveAsTheirWindows1252Characters) {
     EXPECT_EQ(v[0].fields, (std::vector<std::string>{"España", "Nº 3", "€ 100", "CA¥ADA"}));
 }
 
+TEST(TextExportReader, AFileSavedAsUtf8IsReadAsUtf8) {
+    ledra::test::TempDir dir;
+    struct Caso {
+        std::string bytes;
+        bool utf8;
+    };
+    // With and without the byte order mark; CR LF and LF.
+    for (const Caso& c : {Caso{"\xEF\xBB\xBF"
+                               "1\tTesorería\r\n2\tNómina\r\n3\tNúñez\r\n",
+                               true},
+                          Caso{"1\tTesorería\n2\tNómina\n3\tNúñez\n", true},
+                          // Windows-1252 with the same words.
+                          Caso{"1\tTesorer\xED"
+                               "a\r\n2\tN\xF3mina\r\n3\tN\xFA\xF1"
+                               "ez\r\n",
+                               false}}) {
+        TextExportReader r(escribir(dir, c.bytes));
+        EXPECT_EQ(r.utf8(), c.utf8);
+        std::vector<TextRecord> v;
+        TextRecord rec;
+        while (r.next(rec))
+            v.push_back(rec);
+        EXPECT_EQ(campos(v), (std::vector<std::vector<std::string>>{
+                                 {"1", "Tesorería"}, {"2", "Nómina"}, {"3", "Núñez"}}));
+    }
+    // A character that Windows-1252 lacks rejects its line, naming it; a
+    // NUL byte too.
+    auto v = leer(escribir(dir, "1\tNúñez\r\n2\tida → vuelta\r\n3\tcon\0nulo\r\n4\tbien\r\n"s));
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].fields, (std::vector<std::string>{"1", "Núñez"}));
+    EXPECT_EQ(v[1].line, 2u);
+    EXPECT_TRUE(v[1].fields.empty());
+    EXPECT_NE(v[1].error.find("«→», U+2192"), std::string::npos) << v[1].error;
+    EXPECT_NE(v[2].error.find("byte 0"), std::string::npos) << v[2].error;
+    EXPECT_EQ(v[3].fields, (std::vector<std::string>{"4", "bien"}));
+    // UTF-8 on one line and a Windows-1252 byte on another: refused when
+    // opened, naming the file and the line.
+    const std::string mezcla = escribir(dir, "1\tNúñez\r\n2\tN\xBA 3\r\n", "MEZCLA.TXT");
+    try {
+        TextExportReader r(mezcla);
+        ADD_FAILURE() << "mixed file read";
+    } catch (const std::runtime_error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("MEZCLA.TXT"), std::string::npos) << m;
+        EXPECT_NE(m.find("línea 2"), std::string::npos) << m;
+        EXPECT_NE(m.find("UTF-8"), std::string::npos) << m;
+    }
+}
+
 TEST(TextExportReader, AByteWithoutCharacterRejectsItsLineAndNamesIt) {
     ledra::test::TempDir dir;
     auto v = leer(escribir(dir, "1\tbien\r\n2\tma\x81l\r\n3\tbien\r\n4\tcon\0nulo\r\n"s));

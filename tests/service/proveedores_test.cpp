@@ -2,7 +2,9 @@
 // the accounting template with a few rows of our own.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "entorno_servicio.h"
 #include "platform/db/statement.h"
@@ -536,6 +538,60 @@ TEST_F(Proveedores, LargeIntegersStayExactAndInvalidTextIsRefused) {
     ASSERT_TRUE(e);
     EXPECT_NE(e->find("\"kind\":\"protocol\""), std::string::npos) << *e;
     EXPECT_EQ(consultar(*db, "SELECT CAPTION FROM VISOR_FORMULARIOS"), "A");
+}
+
+// The database's text is Windows-1252: a byte 0x80 a Windows workstation
+// wrote reads as "€" in the reply, a "€" sent is stored as 0x80, and a
+// character the code page lacks is the client's error, naming the column.
+TEST_F(Proveedores, WindowsTextTravelsAsItsCharacters) {
+    {
+        db::Transaction tr(*db);
+        db::Statement ins(*db, tr,
+                          "INSERT INTO VISOR_FORMULARIOS (IDVISOR_FORMULARIOS, USUARIOALTA, "
+                          "CAPTION) VALUES (1, 3, :C)");
+        // Bytes as they are: no conversion on the way in.
+        ins.setParam("C", db::Bytes{"PAGO \x80 \x93OK\x94 \x85"});
+        ins.execute();
+        tr.commit();
+    }
+    const auto octetos = [&] {
+        return consultar(*db,
+                         "SELECT CAST(CAPTION AS VARCHAR(200) CHARACTER SET OCTETS) FROM "
+                         "VISOR_FORMULARIOS WHERE IDVISOR_FORMULARIOS = 1");
+    };
+    c.enviarTrama(R"({"id":1,"class":"TDatosComunes","provider":"VisorProvider",)"
+                  R"("params":{"PARIDUSUARIO":3}})");
+    const auto r = c.recibirTrama();
+    ASSERT_TRUE(r);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*r)).object();
+    const QJsonArray columnas = o.value("columns").toArray();
+    int caption = -1;
+    for (int i = 0; i < columnas.size(); ++i)
+        if (columnas.at(i).toObject().value("name").toString() == "CAPTION")
+            caption = i;
+    ASSERT_GE(caption, 0) << *r;
+    ASSERT_EQ(o.value("rows").toArray().size(), 1) << *r;
+    EXPECT_EQ(o.value("rows").toArray().at(0).toArray().at(caption).toString().toStdString(),
+              "PAGO € “OK” …")
+        << *r;
+
+    c.enviarTrama(R"({"id":2,"class":"TDatosComunes","provider":"VisorProvider",)"
+                  R"("operation":"apply","changes":[{"action":"modify",)"
+                  R"("old":{"IDVISOR_FORMULARIOS":1},"values":{"CAPTION":"PAGO EN €"}}]})");
+    const auto a = c.recibirTrama();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->find("\"kind\""), std::string::npos) << *a;
+    EXPECT_EQ(octetos(), "PAGO EN \x80");
+
+    c.enviarTrama(R"({"id":3,"class":"TDatosComunes","provider":"VisorProvider",)"
+                  R"("operation":"apply","changes":[{"action":"modify",)"
+                  R"("old":{"IDVISOR_FORMULARIOS":1},"values":{"CAPTION":"IDA → VUELTA"}}]})");
+    const auto e = c.recibirTrama();
+    ASSERT_TRUE(e);
+    EXPECT_NE(e->find("\"kind\":\"request\""), std::string::npos) << *e;
+    EXPECT_NE(e->find("CAPTION"), std::string::npos) << *e;
+    EXPECT_NE(e->find("U+2192"), std::string::npos) << *e;
+    EXPECT_EQ(octetos(), "PAGO EN \x80");
 }
 
 class Plan : public Proveedores {

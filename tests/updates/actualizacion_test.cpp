@@ -262,12 +262,26 @@ TEST_F(Actualizacion, TextsAreSentAsWrittenInTheScriptsEncoding) {
         "INSERT INTO NOMBRES SELECT 'hora: ' || CAST(1 AS VARCHAR(5)) || ' :X' FROM RDB$DATABASE;\n"
         "INSERT INTO NOMBRES VALUES ('precio 5 \x80');\n");
     ResultadoActualizacion r = ejecutar(p);
-    EXPECT_EQ(r.aplicadas, 3);
-    EXPECT_EQ(r.fallidas, 1);  // the euro sign has no ISO8859_1 form
+    EXPECT_EQ(r.aplicadas, 4);
+    EXPECT_EQ(r.fallidas, 0);
     EXPECT_EQ(texto(base, "SELECT N FROM NOMBRES WHERE N STARTING WITH 'Jos'"), "José Peñalver");
     EXPECT_EQ(texto(base, "SELECT N FROM NOMBRES WHERE N STARTING WITH 'hora'"), "hora: 1 :X");
+    // The euro sign is the byte 0x80 the Windows programs store.
+    EXPECT_EQ(texto(base, "SELECT N FROM NOMBRES WHERE N STARTING WITH 'precio'"), "precio 5 €");
+    EXPECT_EQ(texto(base, "SELECT OCTET_LENGTH(N) FROM NOMBRES WHERE N STARTING WITH 'precio'"),
+              "10");
+
+    // Saved in UTF-8: an arrow has no Windows-1252 form, and its statement
+    // fails to the incident file.
+    auto u = escribir("u.sql",
+                      "INSERT INTO NOMBRES VALUES ('Núñez');\n"
+                      "INSERT INTO NOMBRES VALUES ('ida → vuelta');\n");
+    r = ejecutar(u);
+    EXPECT_EQ(r.aplicadas, 1);
+    EXPECT_EQ(r.fallidas, 1);
+    EXPECT_EQ(texto(base, "SELECT N FROM NOMBRES WHERE N STARTING WITH 'N'"), "Núñez");
     const std::string inc = leerFichero(r.ficheroIncidencias);
-    EXPECT_NE(inc.find("INSERT INTO NOMBRES VALUES ('precio 5 €');"), std::string::npos) << inc;
+    EXPECT_NE(inc.find("INSERT INTO NOMBRES VALUES ('ida → vuelta');"), std::string::npos) << inc;
 }
 
 TEST_F(Actualizacion, BadScriptsRunNothing) {

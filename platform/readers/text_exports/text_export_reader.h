@@ -40,6 +40,15 @@ std::vector<std::string> splitFields(std::string_view text);
 // not a record (the exporter ends every line, the last one too):
 // trailingBytes() tells how much there was.
 //
+// A file that is really UTF-8 (as a text editor on Linux saves it: at least
+// one multi-byte sequence and no byte above 127 outside a valid one) is
+// recognised when it is opened and read as UTF-8, its byte order mark
+// skipped; a line of it holding a character that Windows-1252 cannot hold
+// (and so no database text can) is a bad record that names the character.
+// A file that mixes valid multi-byte sequences with bytes outside UTF-8
+// cannot be read either way without garbling one of them: the constructor
+// refuses it, naming the file and the line of the first such byte.
+//
 // The file is read in blocks and nothing but the record in hand is kept, so
 // memory stays bounded whatever the size of the file: a line longer than
 // maxLineBytes is returned as a bad record and skipped to its end.
@@ -69,9 +78,12 @@ class TextExportReader {
     // Bytes after the last line end, known once next() returned false.
     std::uint64_t trailingBytes() const { return trailing_; }
     const std::filesystem::path& file() const { return file_; }
+    // True when the file was recognised as UTF-8 text.
+    bool utf8() const { return utf8_; }
 
   private:
     bool fill();
+    bool scanForUtf8();
 
     std::filesystem::path file_;
     Options options_;
@@ -87,6 +99,7 @@ class TextExportReader {
     // next byte may be.
     unsigned char pairOf_ = 0;
     bool eof_ = false;
+    bool utf8_ = false;
 };
 
 }  // namespace ledra::readers

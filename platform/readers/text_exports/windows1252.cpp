@@ -2,17 +2,11 @@
 
 #include <stdexcept>
 
+#include "platform/db/windows1252.h"
+
 namespace ledra::readers {
 
 namespace {
-
-// Code points of 0x80..0x9F; 0 where the code page defines no character.
-constexpr char16_t kAlto[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       //
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -36,14 +30,11 @@ bool appendWindows1252(std::string& out, unsigned char byte) {
         out.push_back(static_cast<char>(byte));
         return true;
     }
-    if (byte < 0xA0) {
-        char16_t c = kAlto[byte - 0x80];
-        if (c == 0)
-            return false;
-        appendUtf8(out, c);
-        return true;
-    }
-    appendUtf8(out, byte);
+    // The five bytes the code page leaves undefined are no character of a
+    // text file: an export holding one was not written as Windows-1252.
+    if (db::windows1252Undefined(byte))
+        return false;
+    appendUtf8(out, db::windows1252ToUnicode(byte));
     return true;
 }
 

@@ -267,11 +267,17 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
         } catch (...) {
         }
         avance_.terminar();
+        resultado_.Rechazados = lotes_.Apartados();
+        if (resultado_.Rechazados > 0)
+            ui_.mensaje(lotes_.AvisoApartados());
         resultado_.Error = e.what();
         ui_.mensaje(e.what());
         return resultado_;
     }
     avance_.terminar();
+    resultado_.Rechazados = lotes_.Apartados();
+    if (resultado_.Rechazados > 0)
+        ui_.mensaje(lotes_.AvisoApartados());
     if (lotes_.Detenido()) {
         resultado_.Detenido = true;
         ui_.mensaje(
@@ -305,6 +311,10 @@ void ImportacionContaPlus::CargarSubCuentas() {
     t.rewind();
     bool primera = true;
     while (!lotes_.Parar() && t.next()) {
+        if (lotes_.Apartar(t, origen_->colSubCta, kNumSubCta)) {
+            avance_.paso();
+            continue;
+        }
         const std::string cod = origen_->S(COD);
         const std::string titulo = origen_->S(TITULO);
         if (primera) {
@@ -356,6 +366,10 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
         avance_.texto("Asiento:  " + origen_->D(ASIEN));
         if (asientoNuevo && lotes_.LoteLleno())
             lotes_.Confirmar();
+        if (lotes_.Apartar(t, origen_->colDiario, kNumDiario)) {
+            avance_.paso();
+            continue;
+        }
         lotes_.Registro([&] { InsertarApunte(); }, false);
         avance_.paso();
     }

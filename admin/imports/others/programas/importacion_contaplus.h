@@ -46,6 +46,8 @@ struct ResultadoContaPlus {
     std::int64_t Cuentas = 0;
     std::int64_t Apuntes = 0;   // journal lines written
     std::int64_t Omitidos = 0;  // rows with debit and credit both 0,00
+    // Rows set aside for a character the database cannot store (logged).
+    std::int64_t Rechazados = 0;
     std::int64_t RegistrosIva = 0;
 };
 

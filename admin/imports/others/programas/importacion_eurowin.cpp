@@ -272,6 +272,7 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
         if (lotes_.Detenido()) {
             lotes_.Confirmar();
             avance_.terminar();
+            AvisarApartados();
             r_.Detenido = true;
             ui_.mensaje(
                 "Proceso detenido por el usuario: se ha guardado lo importado hasta ese momento.");
@@ -307,9 +308,16 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
         return r_;
     }
     avance_.terminar();
+    AvisarApartados();
     r_.Terminado = true;
     ui_.mensaje("¡¡  PROCESO TERMINADO  !!");
     return r_;
+}
+
+void ImportacionEurowin::AvisarApartados() {
+    r_.Rechazados = lotes_.Apartados();
+    if (r_.Rechazados > 0)
+        ui_.mensaje(lotes_.AvisoApartados());
 }
 
 void ImportacionEurowin::CargarSubCuentas() {

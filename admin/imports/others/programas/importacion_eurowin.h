@@ -84,6 +84,8 @@ struct ResultadoEurowin {
     std::int64_t Apuntes = 0;
     std::int64_t FacturasRepercutido = 0;
     std::int64_t FacturasSoportado = 0;
+    // Rows set aside for a character the database cannot store.
+    std::int64_t Rechazados = 0;
 };
 
 // The import of a EuroWin company from either source, without a window.
@@ -109,6 +111,7 @@ class ImportacionEurowin {
   private:
     struct Datos;
     void CargarSubCuentas();
+    void AvisarApartados();
     void CargarCuenta(const FilaEurowin& f, const std::string& codigo,
                       const std::map<std::string, const FilaEurowin*>& clientes,
                       const std::map<std::string, const FilaEurowin*>& proveed);

@@ -194,6 +194,9 @@ ResultadoVisualConta ImportacionVisualConta::Ejecutar(readers::FuenteOdbc& fuent
     }
     avance_.texto("¡¡ PROCESO TERMINADO !!");
     avance_.terminar();
+    r_.Rechazados = lotes_.Apartados();
+    if (r_.Rechazados > 0)
+        ui_.mensaje(lotes_.AvisoApartados());
     if (lotes_.Detenido()) {
         r_.Detenido = true;
         ui_.mensaje(
@@ -405,6 +408,9 @@ ResultadoVisualConta ImportacionVisualConta::TraspasoVizorivi(
         return Fallo(e.what());
     }
     avance_.terminar();
+    r_.Rechazados = lotes_.Apartados();
+    if (r_.Rechazados > 0)
+        ui_.mensaje(lotes_.AvisoApartados());
     if (lotes_.Detenido()) {
         r_.Detenido = true;
         ui_.mensaje(

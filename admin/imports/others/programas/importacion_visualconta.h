@@ -36,6 +36,8 @@ struct ResultadoVisualConta {
     std::int64_t CuentasMayor = 0;
     std::int64_t CuentasAuxiliares = 0;
     std::int64_t Omitidas = 0;  // auxiliary accounts without a ledger account
+    // Rows set aside for a character the database cannot store.
+    std::int64_t Rechazados = 0;
 };
 
 // A line of the fixed-width account file, read and checked.

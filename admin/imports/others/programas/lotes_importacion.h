@@ -1,16 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "admin/imports/importador_datos.h"
+#include "admin/imports/registro_errores.h"
+#include "platform/db/charset.h"
 
 namespace ledra {
 
 namespace db {
 class Statement;
+}
+namespace readers {
+class DbfTable;
 }
 class AvanceProceso;
 class ConexionContabilidad;
@@ -21,6 +28,12 @@ class ConexionContabilidad;
 // end), the row in hand undone on an error with what came before
 // committed, and a stop by the user remembered until the next run. Also
 // keeps the statements of a run prepared once.
+//
+// A source record holding a character the database cannot store (one that
+// Windows-1252 lacks) is set aside, never a stop of the run: a line naming
+// the file, the record and the character goes to the file's log
+// (<file>.log beside it), nothing of the record is written, and the run
+// goes on with the next one.
 class LotesImportacion {
   public:
     LotesImportacion(ConexionContabilidad& conexion, AvanceProceso& avance,
@@ -42,13 +55,26 @@ class LotesImportacion {
     // True once the user has asked to stop (asked again on each call).
     bool Parar();
     bool Detenido() const { return detenido_; }
-    // A new run: nothing pending, not stopped.
+    // A new run: nothing pending, not stopped, nothing set aside.
     void Reiniciar();
+
+    // The source record in hand, for the log line of a record set aside
+    // while it is written (Apartar sets it for a table).
+    void Origen(std::filesystem::path fichero, std::uint64_t registro);
+    // Checks the given columns of the table's record in hand before
+    // anything of it is written: true (the record set aside and logged)
+    // when one holds a character the database cannot store.
+    bool Apartar(const readers::DbfTable& tabla, const int* columnas, int n);
+    // Records set aside in this run, and the message that tells the user.
+    std::int64_t Apartados() const { return apartados_; }
+    std::string AvisoApartados() const;
 
   private:
     void CommitRetaining();
+    void RollbackRetaining();
     void PuntoGuardado();
     void VolverAlPunto();
+    void Anotar(const std::string& motivo);
 
     ConexionContabilidad& conexion_;
     AvanceProceso& avance_;
@@ -58,18 +84,35 @@ class LotesImportacion {
     db::Statement* volverAlPunto_ = nullptr;
     int pendientes_ = 0;
     bool detenido_ = false;
+    std::filesystem::path origen_;
+    std::uint64_t registro_ = 0;
+    std::int64_t apartados_ = 0;
+    std::map<std::filesystem::path, std::unique_ptr<RegistroErrores>> logs_;
+    std::vector<std::string> sinLog_;  // lines with no log to go to
 };
 
 template <class F>
 void LotesImportacion::Registro(F&& escribir, bool confirmarLote) {
     if (politica_.ConfirmarCadaRegistro) {
-        escribir();
+        try {
+            escribir();
+        } catch (const db::UnstorableCharacterError& e) {
+            // Every record is committed as it is written: undoing the
+            // transaction's work undoes this record only.
+            RollbackRetaining();
+            Anotar(e.what());
+            return;
+        }
         CommitRetaining();
         return;
     }
     PuntoGuardado();
     try {
         escribir();
+    } catch (const db::UnstorableCharacterError& e) {
+        VolverAlPunto();
+        Anotar(e.what());
+        return;
     } catch (...) {
         VolverAlPunto();
         Confirmar();
