@@ -54,11 +54,11 @@ fi
 export LEDRA_REQUIRE_SERVER=1
 export QT_QPA_PLATFORM=offscreen
 # Each test has its own time limit (set where it is declared, from what it
-# needs); 300 s is the bound for the rest. Tests that change something the
+# needs); 120 s bounds the rest. Tests that change something the
 # whole machine shares declare it as a resource lock, so the rest run side by
 # side on every core.
 set +e
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$(nproc)" "$@"
 result=$?
 set -e
 stage pruebas
