@@ -21,13 +21,15 @@ fs::path CarpetaComun() {
     return fs::temp_directory_path(ec);
 }
 
-// The lock file's mode: the database's (or the folder's) group may take
-// it too.
+// The lock file's mode: written by the database's (or the folder's) owner
+// and group, readable by everyone, so that anyone who may work on the
+// database can lock it (flock needs no writing) and read who holds it. It
+// holds no data: a program, an operation, a process number and a time.
 unsigned ModoDe(const fs::path& modelo) {
     struct stat st {};
     if (::stat(modelo.c_str(), &st) != 0)
-        return 0660;
-    return (st.st_mode & 0666) | 0600;
+        return 0664;
+    return (st.st_mode & 0660) | 0644;
 }
 
 std::string Programa() {

@@ -1267,3 +1267,27 @@ TEST_F(Ledra7Admin, AYearLeftShutByAnInterruptedRestoreIsBroughtOnlineByTheNextR
     EXPECT_EQ(ContarFilas(Base(i), Params()), filas);
     EXPECT_EQ(cli::Generaciones(copias, NombreCopias(i)).size(), 1u);
 }
+
+// The newest generation with its row counts altered is passed over by a
+// restore, which takes the older good one and says which it took and why
+// the newer one was not used.
+TEST_F(Ledra7Admin, ARestoreSaysWhichGenerationItTookAndWhyNewerOnesWerePassedOver) {
+    const std::vector<std::string> sel{"--company", ejercicios[4].codigoEmpresa, "--year",
+                                       ejercicios[4].ejercicio, "--dest", copias.string()};
+    std::vector<std::string> copia{"backup", "--keep", "3"};
+    copia.insert(copia.end(), sel.begin(), sel.end());
+    ASSERT_EQ(Ejecutar(copia).estado, 0);
+    ASSERT_EQ(Ejecutar(copia).estado, 0);
+    const auto g = cli::Generaciones(copias, NombreCopias(4));
+    ASSERT_EQ(g.size(), 2u);
+    std::ofstream(FicheroFilas(g[1]), std::ios::app) << "OTRA\t1\n";
+    EXPECT_EQ(ComprobarSuma(g[1]), EstadoSuma::Distinta);
+    std::vector<std::string> restaurar{"restore", "--yes"};
+    restaurar.insert(restaurar.end(), sel.begin(), sel.end());
+    const Ejecucion r = Ejecutar(restaurar);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.salida.find("restaurada desde " + g[0].string()), std::string::npos) << r.salida;
+    EXPECT_NE(r.salida.find(g[1].string() + ": su suma de comprobación no coincide"),
+              std::string::npos)
+        << r.salida;
+}
