@@ -110,7 +110,17 @@ void Cerrojo::Soltar() {
 Cerrojo::Estado Cerrojo::Tomar(const fs::path& fichero, const std::string& quien, unsigned modo) {
     compartido_.reset();
     motivo_.clear();
-    int fd = ::open(fichero.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(modo));
+    // A new file gets modo whatever the umask says; an existing one is
+    // used as it is.
+    int fd =
+        ::open(fichero.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(modo));
+    if (fd >= 0) {
+        if (::fchmod(fd, static_cast<mode_t>(modo)) != 0) {
+            // The umask's mode stays: the lock works the same.
+        }
+    } else if (errno == EEXIST) {
+        fd = ::open(fichero.c_str(), O_RDWR | O_CLOEXEC);
+    }
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::open(fichero.c_str(), O_RDONLY | O_CLOEXEC);  // flock needs no writing
     if (fd < 0) {
