@@ -48,6 +48,10 @@ bool Buena(const fs::path& g) {
 
 }  // namespace
 
+std::string NombreSinInstalacion(const std::string& local) {
+    return fs::path(local).stem().string() + "-" + ResumenTexto(IdentidadBase(local));
+}
+
 fs::path NuevaGeneracion(const fs::path& carpeta, const std::string& base,
                          std::chrono::system_clock::time_point momento) {
     for (;;) {
@@ -76,7 +80,8 @@ std::vector<fs::path> Generaciones(const fs::path& carpeta, const std::string& b
 }
 
 void BorrarCopia(const fs::path& backup) {
-    for (const fs::path& p : {FicheroSuma(backup), FicheroFilas(backup), backup}) {
+    for (const fs::path& p :
+         {FicheroSuma(backup), FicheroFilas(backup), FicheroOrigen(backup), backup}) {
         std::error_code ec;
         fs::remove(p, ec);
         if (ec && ec != std::errc::no_such_file_or_directory)
@@ -97,6 +102,33 @@ Poda PodarGeneraciones(const fs::path& carpeta, const std::string& base, int con
         }
     }
     return poda;
+}
+
+EleccionGeneracion ElegirGeneracion(const fs::path& carpeta, const std::string& base) {
+    EleccionGeneracion r;
+    const auto todas = Generaciones(carpeta, base);
+    for (auto it = todas.rbegin(); it != todas.rend(); ++it) {
+        std::string motivo;
+        try {
+            switch (ComprobarSuma(*it)) {
+                case EstadoSuma::Correcta:
+                    r.elegida = *it;
+                    return r;
+                case EstadoSuma::Distinta:
+                    motivo =
+                        "su suma de comprobación no coincide (la copia, o sus filas o su origen, "
+                        "han cambiado)";
+                    break;
+                case EstadoSuma::SinSuma:
+                    motivo = "no tiene suma de comprobación";
+                    break;
+            }
+        } catch (const std::exception& e) {
+            motivo = std::string("no se puede leer: ") + e.what();
+        }
+        r.pasadas.emplace_back(*it, motivo);
+    }
+    return r;
 }
 
 fs::path UltimaGeneracionBuena(const fs::path& carpeta, const std::string& base) {

@@ -71,6 +71,13 @@ Argumentos Leer(int argc, char** argv, const Orden*& orden) {
             a.posicionales.push_back(p);
         }
     }
+    // A word the subcommand does not take is never ignored.
+    if (orden && orden->uso.empty() && !a.posicionales.empty())
+        throw ErrorUso(orden->nombre + " no lleva más palabras: \"" + a.posicionales.front() +
+                       "\"" +
+                       (Buscar(orden->opciones, "--from") && orden->nombre == "restore"
+                            ? " (la copia que se restaura se indica con --from FICHERO)"
+                            : ""));
     return a;
 }
 

@@ -2,6 +2,7 @@
 #include "admin/updates/actualizar_instalacion.h"
 #include "admin/updates/incidencias.h"
 #include "admin/updates/version_bd.h"
+#include "cli/cerrojos.h"
 #include "cli/ordenes.h"
 
 namespace ledra::cli {
@@ -12,6 +13,17 @@ int Actualizar(Contexto& c) {
     if (c.args().posicionales.size() != 1)
         throw ErrorUso("update espera un fichero de actualización (.sql)");
     const auto bases = c.Seleccion();
+    // Every chosen database is reserved before the first statement runs: a
+    // busy one stops the run with nothing done.
+    std::vector<Cerrojo> cerrojos;
+    for (const auto& e : bases) {
+        try {
+            cerrojos.push_back(BloquearEjercicio(c, e, "update"));
+        } catch (const ErrorOcupada& ex) {
+            c.Resultado(e, false, ex.what());
+            return c.Estado();
+        }
+    }
     OpcionesActualizacion opciones;
     opciones.carpetaIncidencias = CarpetaIncidencias(c.registro());
     opciones.version = LeerVersionPrograma(c.carpetaPrograma());

@@ -3,10 +3,14 @@
 #include <chrono>
 #include <filesystem>
 
+#include <unistd.h>
+
+#include "admin/maintenance/cerrojo_base.h"
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/copia_seguridad_bd.h"
 #include "admin/maintenance/ficheros_copia.h"
 #include "admin/maintenance/ib_manager.h"
+#include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "cli/generaciones.h"
 #include "cli/ordenes.h"
@@ -20,11 +24,23 @@ namespace ledra::cli {
 namespace {
 
 // The name of a database's backups: CODE_YEAR for a year of the
-// installation, the file's own name for a database given by location.
-std::string NombreCopias(const EjercicioInstalacion& e, const std::string& local) {
+// installation (also when given by location), else the file's own name
+// with a short stable mark of its whole location, so that two databases of
+// one name (every company's 2024.FDB) never share their backups.
+std::string NombreCopias(Contexto& c, const CopiaSeguridadBD& copia, const EjercicioInstalacion& e,
+                         const std::string& local) {
     if (!e.codigoEmpresa.empty())
         return e.codigoEmpresa + "_" + e.ejercicio;
-    return fs::path(local).stem().string();
+    try {
+        for (const auto& t : c.Todos())
+            if (!t.codigoEmpresa.empty() && MismoFichero(copia.RutaLocal(t.ruta), local))
+                return t.codigoEmpresa + "_" + t.ejercicio;
+    } catch (const std::exception& ex) {
+        // Without the installation the location alone names the backups.
+        c.ui().mensaje("Aviso: no se puede leer la instalación (" + TextoError(ex) +
+                       "): las copias de " + local + " se nombran por su ubicación");
+    }
+    return NombreSinInstalacion(local);
 }
 
 // The folder of a database's backups: --dest, else the database's own.
@@ -36,7 +52,12 @@ fs::path CarpetaCopias(Contexto& c, const std::string& local) {
 
 // The names of a backup and its sidecars.
 std::vector<fs::path> FicherosCopia(const fs::path& b) {
-    return {b, FicheroSuma(b), FicheroFilas(b)};
+    return {b, FicheroSuma(b), FicheroFilas(b), FicheroOrigen(b)};
+}
+
+// This run's second name of a file.
+fs::path NombreAnterior(const fs::path& f) {
+    return f.string() + ".anterior-" + std::to_string(::getpid());
 }
 
 // Keeps the files of the previous backup under a second name while a new
@@ -50,7 +71,7 @@ class CopiaAnterior {
             std::error_code ec;
             if (!fs::exists(f, ec))
                 continue;
-            const fs::path g = f.string() + ".anterior";
+            const fs::path g = NombreAnterior(f);
             fs::remove(g, ec);
             fs::create_hard_link(f, g);
             guardados_.push_back(f);
@@ -60,7 +81,7 @@ class CopiaAnterior {
     void Descartar() {
         for (const auto& f : guardados_) {
             std::error_code ec;
-            fs::remove(f.string() + ".anterior", ec);
+            fs::remove(NombreAnterior(f), ec);
         }
         guardados_.clear();
     }
@@ -68,7 +89,7 @@ class CopiaAnterior {
     void Devolver() {
         BorrarCopia(backup_);
         for (const auto& f : guardados_)
-            fs::rename(f.string() + ".anterior", f);
+            fs::rename(NombreAnterior(f), f);
         guardados_.clear();
     }
     ~CopiaAnterior() {
@@ -76,7 +97,7 @@ class CopiaAnterior {
             if (!guardados_.empty())
                 Devolver();
         } catch (const std::exception&) {
-            // The ".anterior" files stay for the administrator: nothing lost.
+            // The ".anterior-PID" files stay for the administrator: nothing lost.
         }
     }
     CopiaAnterior(const CopiaAnterior&) = delete;
@@ -90,6 +111,13 @@ class CopiaAnterior {
 int CrearCopias(Contexto& c) {
     const int conservar = c.args().entero("--keep", 0, 1);
     const bool verificar = c.args().tiene("--verify");
+    // A new installation has no year yet: nothing to copy is no mistake of
+    // the caller's (a nightly job runs from the first day).
+    if (c.args().tiene("--all") && !c.args().hay("--company") && !c.args().hay("--database") &&
+        !c.args().hay("--year") && c.Todos().empty()) {
+        c.ui().mensaje("Aviso: la instalación no tiene ningún ejercicio; no hay nada que copiar.");
+        return c.Estado();
+    }
     const auto bases = c.Seleccion();
     if (c.args().hay("--dest")) {
         std::error_code ec;
@@ -100,6 +128,8 @@ int CrearCopias(Contexto& c) {
     gestor.ShowProgress = false;
     CopiaSeguridadBD copia(gestor, c.montajes());
     const Credenciales& cred = c.credenciales();
+    gestor.Username = cred.Usuario;
+    gestor.Password = cred.Clave;
     for (const auto& e : bases) {
         if (SenalesTerminacion::Pedida())
             break;
@@ -108,7 +138,13 @@ int CrearCopias(Contexto& c) {
         try {
             const std::string local = copia.RutaLocal(e.ruta);
             const fs::path carpeta = CarpetaCopias(c, local);
-            const std::string nombre = NombreCopias(e, local);
+            const std::string nombre = NombreCopias(c, copia, e, local);
+            // Nobody else works on this database or on these backups
+            // until this one is done.
+            const Cerrojo base = BloquearBase(e.ruta, local, "backup");
+            const Cerrojo copias = BloquearCopias(carpeta, nombre, "backup");
+            if (auto reabierta = ReabrirTrasRestauracionInterrumpida(gestor, e.ruta, local))
+                c.ui().mensaje("Aviso: " + *reabierta);
             fs::path destino;
             std::unique_ptr<CopiaAnterior> anterior;
             if (conservar > 0) {
@@ -116,9 +152,15 @@ int CrearCopias(Contexto& c) {
             } else {
                 destino = c.args().hay("--dest") ? carpeta / (nombre + ".gbk")
                                                  : fs::path(NombreBackupCopia(local));
-                if (verificar)
-                    anterior = std::make_unique<CopiaAnterior>(destino);
             }
+            // What a killed run left of these backups goes first.
+            for (const auto& aviso :
+                 LimpiarRestosDeCopias(carpeta, conservar > 0 || c.args().hay("--dest")
+                                                    ? nombre + "."
+                                                    : destino.filename().string()))
+                c.ui().mensaje("Aviso: " + aviso);
+            if (conservar == 0 && verificar)
+                anterior = std::make_unique<CopiaAnterior>(destino);
             copia.Crear(e.ruta, destino.string(), cred, c.avance());
             texto = "copia " + destino.string();
             if (verificar) {
@@ -138,6 +180,11 @@ int CrearCopias(Contexto& c) {
                 }
                 texto += " verificada";
             }
+            // A backup of a half-cleaned year is told as such.
+            std::string limpieza;
+            if (verificar)
+                limpieza =
+                    TextoLimpiezaPendiente(ConsultarLimpieza(e.ruta, cred.ParametrosConexion()));
             if (anterior)
                 anterior->Descartar();
             if (conservar > 0) {
@@ -152,6 +199,10 @@ int CrearCopias(Contexto& c) {
                     continue;
                 }
             }
+            if (!limpieza.empty()) {
+                c.Resultado(e, false, texto + "; " + limpieza);
+                continue;
+            }
             c.Resultado(e, true, texto);
         } catch (const std::exception& ex) {
             c.Resultado(e, false, TextoError(ex));
@@ -162,15 +213,33 @@ int CrearCopias(Contexto& c) {
 
 // The backup to restore: --from, else the newest good generation in the
 // backups' folder, else the single backup beside the database.
-fs::path CopiaARestaurar(Contexto& c, const EjercicioInstalacion& e, const std::string& local) {
+// pasadas: the newer generations passed over, and why.
+fs::path CopiaARestaurar(Contexto& c, const std::string& nombre, const std::string& local,
+                         std::string& pasadas) {
     if (c.args().hay("--from"))
         return c.args().valor("--from");
-    const fs::path g = UltimaGeneracionBuena(CarpetaCopias(c, local), NombreCopias(e, local));
-    if (!g.empty())
-        return g;
+    const fs::path carpeta = CarpetaCopias(c, local);
+    const EleccionGeneracion g = ElegirGeneracion(carpeta, nombre);
+    for (const auto& [fichero, motivo] : g.pasadas)
+        pasadas += (pasadas.empty() ? "" : "; ") + fichero.string() + ": " + motivo;
+    if (!g.elegida.empty())
+        return g.elegida;
     if (c.args().hay("--dest"))
-        return CarpetaCopias(c, local) / (NombreCopias(e, local) + ".gbk");
+        return carpeta / (nombre + ".gbk");
     return NombreBackupCopia(local);
+}
+
+// Backups under the name every database of that file name shared before
+// (the file's name alone): they do not say which database they are of.
+std::string AvisoNombreAntiguo(Contexto& c, const std::string& nombre, const std::string& local) {
+    const std::string antiguo = fs::path(local).stem().string();
+    if (antiguo == nombre || c.args().hay("--from"))
+        return {};
+    if (Generaciones(CarpetaCopias(c, local), antiguo).empty())
+        return {};
+    return " (hay copias con el nombre antiguo " + antiguo +
+           ".*.gbk, que pueden ser de cualquier base de datos llamada " +
+           fs::path(local).filename().string() + ": restaure la que sea con --from FICHERO)";
 }
 
 int Restaurar(Contexto& c) {
@@ -181,19 +250,42 @@ int Restaurar(Contexto& c) {
     gestor.ShowProgress = false;
     CopiaSeguridadBD copia(gestor, c.montajes());
     const Credenciales& cred = c.credenciales();
+    gestor.Username = cred.Usuario;
+    gestor.Password = cred.Clave;
     for (const auto& e : bases) {
         if (SenalesTerminacion::Pedida())
             break;
         c.avance().base(Contexto::NombreCorto(e));
         try {
+            CopiaSeguridadBD::OpcionesRestauracion o;
             const std::string local = copia.RutaLocal(e.ruta);
-            const fs::path backup = CopiaARestaurar(c, e, local);
+            const std::string nombre = NombreCopias(c, copia, e, local);
+            const Cerrojo base = BloquearBase(e.ruta, local, "restore");
+            Cerrojo copias;
+            if (!c.args().hay("--from"))
+                copias = BloquearCopias(CarpetaCopias(c, local), nombre, "restore");
+            if (auto reabierta = ReabrirTrasRestauracionInterrumpida(gestor, e.ruta, local))
+                c.ui().mensaje("Aviso: " + *reabierta);
+            std::string pasadas;
+            const fs::path backup = CopiaARestaurar(c, nombre, local, pasadas);
+            if (!pasadas.empty())
+                pasadas = "; generaciones más nuevas que no se usan: " + pasadas;
             std::error_code ec;
             if (!fs::exists(backup, ec)) {
-                c.Resultado(e, false, "no hay copia que restaurar: " + backup.string());
+                c.Resultado(e, false,
+                            "no hay copia que restaurar: " + backup.string() +
+                                AvisoNombreAntiguo(c, nombre, local) + pasadas);
                 continue;
             }
-            CopiaSeguridadBD::OpcionesRestauracion o;
+            if (auto otra = CopiaDeOtraBase(backup.string(), e.ruta, local);
+                otra && !c.args().tiene("--other-database")) {
+                c.Resultado(e, false,
+                            *otra +
+                                " No se restaura (--other-database la restauraría de todos "
+                                "modos); la base de datos no se ha tocado.");
+                continue;
+            }
+            o.otraBase = c.args().tiene("--other-database");
             const UsuariosConectados conectados(e.ruta, cred);
             try {
                 if (!conectados.Lista().empty()) {
@@ -229,7 +321,8 @@ int Restaurar(Contexto& c) {
                         e, true,
                         "restaurada desde " + backup.string() + "; la anterior queda en " +
                             (copia.UltimaCopiaSegura().empty() ? std::string("(no había)")
-                                                               : copia.UltimaCopiaSegura()));
+                                                               : copia.UltimaCopiaSegura()) +
+                            pasadas);
                     break;
                 case CopiaSeguridadBD::Restauracion::Ocupada:
                     c.Resultado(e, false, "alguien se ha conectado; no se restaura");
@@ -285,6 +378,8 @@ void OrdenesCopias(std::vector<Orden>& v) {
     auto rest = sel;
     rest.push_back({"--dest", "CARPETA", "carpeta donde buscar la generación más nueva"});
     rest.push_back({"--from", "FICHERO", "la copia que se restaura (un solo ejercicio)"});
+    rest.push_back(
+        {"--other-database", "", "restaura también una copia que dice ser de otra base de datos"});
     v.push_back({"restore", "",
                  "restaura cada ejercicio elegido desde su copia más nueva en buen estado; la "
                  "base de datos sustituida queda con otro nombre",

@@ -15,6 +15,7 @@
 #include "admin/maintenance/ib_manager.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "admin/users/conceder_acceso.h"
+#include "cli/cerrojos.h"
 #include "cli/generaciones.h"
 #include "cli/ordenes.h"
 #include "cli/sesion_datos.h"
@@ -74,8 +75,12 @@ int CrearAnio(Contexto& c) {
         c.Resultado(nuevoE, false, "no confirmado; no se crea");
         return c.Estado();
     }
+    // The active year stays reserved from its backup to the new year's
+    // registration.
+    Cerrojo cerrojo;
     if (activo) {
         const EjercicioInstalacion act{codigo, "", activo->Ejercicio, activo->Ruta};
+        cerrojo = BloquearEjercicio(c, act, "create-year");
         c.avance().base(Contexto::NombreCorto(act));
         const auto otros = UsuariosConectados(activo->Ruta, c.credenciales()).Lista();
         if (!otros.empty()) {

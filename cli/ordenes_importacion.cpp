@@ -5,6 +5,7 @@
 
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/imports/predecessor/ficheros_ledra7.h"
+#include "cli/cerrojos.h"
 #include "cli/importaciones_otras.h"
 #include "cli/ordenes.h"
 
@@ -74,6 +75,11 @@ int Importar(Contexto& c) {
     const auto& p = c.args().posicionales;
     if (p.size() != 1)
         throw ErrorUso(std::string("import espera el origen: ledra7, ") + kOrigenesOtros);
+    // The year is reserved for the whole import (the source's own options
+    // are checked by each importer).
+    Cerrojo cerrojo;
+    if (c.args().hay("--database") || (c.args().hay("--company") && c.args().hay("--year")))
+        cerrojo = BloquearEjercicio(c, c.Seleccion(true).front(), "import " + p.front());
     if (p.front() == "ledra7")
         return ImportarLedra7(c);
     if (p.front() == "contaplus")

@@ -7,6 +7,7 @@
 #include "admin/maintenance/ib_manager.h"
 #include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
+#include "cli/cerrojos.h"
 #include "cli/ordenes.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
@@ -42,6 +43,11 @@ int Herramientas(Contexto& c, Herramienta h) {
             break;
         c.avance().base(Contexto::NombreCorto(e));
         try {
+            // Validating and repairing shut the database down.
+            Cerrojo cerrojo;
+            if (h != Herramienta::Compactar)
+                cerrojo =
+                    BloquearEjercicio(c, e, h == Herramienta::Validar ? "validate" : "repair");
             gestor.Filename = e.ruta;
             bool ok = false;
             std::string texto;
@@ -63,6 +69,14 @@ int Herramientas(Contexto& c, Herramienta h) {
                     ok = false;
                     texto += "; NO se ha podido volver a abrir a los usuarios (gfix -online): " +
                              gestor.MotivoUltimoFallo();
+                }
+                if (h == Herramienta::Validar) {
+                    const std::string limpieza = TextoLimpiezaPendiente(
+                        ConsultarLimpieza(e.ruta, c.credenciales().ParametrosConexion()));
+                    if (!limpieza.empty()) {
+                        ok = false;
+                        texto += "; " + limpieza;
+                    }
                 }
             }
             c.Resultado(e, ok, texto);
@@ -102,6 +116,7 @@ int Limpiar(Contexto& c) {
     const auto& e = bases.front();
     c.avance().base(Contexto::NombreCorto(e));
     try {
+        const Cerrojo cerrojo = BloquearEjercicio(c, e, "clean");
         const auto [fechaAlta, mesApertura] = DatosEjercicio(c, e);
         const auto otros = UsuariosConectados(e.ruta, c.credenciales()).Lista();
         if (!otros.empty()) {

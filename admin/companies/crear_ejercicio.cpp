@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,10 +13,13 @@
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/data/datos.h"
 #include "admin/data/valores_nuevos.h"
+#include "admin/maintenance/cerrojo_base.h"
+#include "admin/maintenance/ficheros_copia.h"
 #include "admin/maintenance/ib_manager.h"
 #include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
 #include "components/avance_proceso.h"
+#include "components/interaccion.h"
 #include "platform/system/equipo.h"
 
 namespace fs = std::filesystem;
@@ -142,6 +146,38 @@ void CrearEjercicio::copiar(const std::string& origen, const std::string& destin
     avance.paso();
 }
 
+std::vector<std::pair<std::string, pid_t>> CrearEjercicio::RestosDeCreacion(
+    const std::string& destinoLocal) const {
+    std::vector<std::pair<std::string, pid_t>> restos;
+    const fs::path destino = destinoLocal;
+    const std::string prefijo = destino.filename().string() + ".creando-";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(destino.parent_path(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(prefijo, 0) != 0 || n.size() == prefijo.size() ||
+            n.size() > prefijo.size() + 9 ||
+            n.find_first_not_of("0123456789", prefijo.size()) != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(n.substr(prefijo.size())));
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            restos.emplace_back(e.path().string(), pid);
+    }
+    return restos;
+}
+
+bool CrearEjercicio::Registrado(const std::string& destinoLocal) {
+    db::Transaction tr(datos_.BDAdministrador, {"read", "read_committed", "rec_version"});
+    db::Statement q(datos_.BDAdministrador, tr,
+                    "SELECT RUTA FROM EJERCICIOS WHERE RUTA IS NOT NULL");
+    q.openCursor();
+    bool registrado = false;
+    while (!registrado && q.fetch())
+        registrado = MismoFichero(local(q.value(0u).asString()), destinoLocal);
+    q.closeCursor();
+    tr.commit();
+    return registrado;
+}
+
 DatosEjercicio CrearEjercicio::Ejecutar(const PeticionEjercicio& p, AvanceProceso& avance) {
     if (!EsEjercicioValido(p.Ejercicio))
         throw ErrorCrearEjercicio("El ejercicio \"" + p.Ejercicio +
@@ -171,8 +207,35 @@ DatosEjercicio CrearEjercicio::Ejecutar(const PeticionEjercicio& p, AvanceProces
 
     const std::string destinoLocal = local(p.Ubicacion);
     const std::string origenLocal = local(origen->Ruta);
-    if (fs::exists(destinoLocal) || fs::is_symlink(destinoLocal))
+    // Nobody else backs up, restores, cleans or creates from the active
+    // year, or makes the same new file, meanwhile.
+    Cerrojo cerrojoOrigen, cerrojoNuevo;
+    try {
+        cerrojoOrigen = BloquearBase(origen->Ruta, origenLocal, "creación de ejercicio");
+        cerrojoNuevo = BloquearBase(p.Ubicacion, destinoLocal, "creación de ejercicio");
+    } catch (const ErrorOcupada& e) {
+        throw ErrorCrearEjercicio(e.what());
+    }
+    // The temporary copy a creation killed before it finished left goes
+    // (its process no longer runs), and the user hears of it.
+    for (const auto& resto : RestosDeCreacion(destinoLocal)) {
+        std::error_code ec;
+        if (fs::remove(resto.first, ec))
+            datos_.interaccion().Aviso("Nuevo ejercicio",
+                                       "Se ha borrado " + resto.first +
+                                           ", que dejó una creación de ejercicio interrumpida "
+                                           "(proceso " +
+                                           std::to_string(resto.second) + ").");
+    }
+    if (fs::exists(destinoLocal) || fs::is_symlink(destinoLocal)) {
+        if (!fs::is_symlink(destinoLocal) && !Registrado(destinoLocal))
+            throw ErrorCrearEjercicio(
+                std::string(kFicheroYaExiste) + "\r\n\r\nNingún ejercicio de la instalación usa " +
+                destinoLocal +
+                ": puede ser lo que dejó una creación de ejercicio interrumpida. Compruebe su "
+                "contenido y bórrelo (o cámbielo de sitio) antes de volver a intentarlo.");
         throw ErrorCrearEjercicio(kFicheroYaExiste);
+    }
     if (!fs::is_directory(fs::path(destinoLocal).parent_path()))
         throw ErrorCrearEjercicio("No existe la carpeta " +
                                   fs::path(destinoLocal).parent_path().string() + ".");

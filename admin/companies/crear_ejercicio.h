@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "admin/companies/ejercicio_activo.h"
 
@@ -67,6 +71,12 @@ class CrearEjercicio {
     std::function<void(const std::string& etapa)> AntesDeEtapa;
 
   private:
+    // The temporary copies ("NAME.creando-PID") of creations whose process
+    // no longer runs, beside destinoLocal.
+    std::vector<std::pair<std::string, pid_t>> RestosDeCreacion(
+        const std::string& destinoLocal) const;
+    // True when a year of the installation uses the file destinoLocal.
+    bool Registrado(const std::string& destinoLocal);
     void copiar(const std::string& origen, const std::string& destino,
                 const std::string& origenLocal, const std::string& destinoLocal,
                 AvanceProceso& avance);

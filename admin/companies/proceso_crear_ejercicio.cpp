@@ -125,7 +125,7 @@ void despuesDeCrear(TDatos& datos, TAccesosUsuarios& accesos, int IdEmpresa,
 }
 
 void avisarFallo(Interaccion& ui, const ErrorCrearEjercicio& err) {
-    if (std::string(err.what()) == kFicheroYaExiste)
+    if (std::string(err.what()).rfind(kFicheroYaExiste, 0) == 0)
         ui.AvisoError("Aviso", "Aviso", err.what(), false);
     else
         ui.AvisoError("Error", "Error",

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "admin/data/datos.h"
+#include "admin/maintenance/cerrojo_base.h"
 #include "admin/maintenance/copia_seguridad_bd.h"
 #include "admin/maintenance/limpiar_base_datos.h"
 #include "admin/maintenance/usuarios_conectados.h"
@@ -177,6 +178,55 @@ std::optional<std::string> RestosDeRestauracion(const std::string& ubicacion,
            local + ", o restaure una copia de seguridad.";
 }
 
+std::optional<std::string> ReabrirTrasRestauracionInterrumpida(TIbManager& gestor,
+                                                               const std::string& ubicacion,
+                                                               const std::string& local) {
+    try {
+        std::error_code ec;
+        const std::string nuevo = NombreAparcado(local);
+        if (local.empty() || !fs::exists(local, ec) || !fs::exists(nuevo, ec) ||
+            !EsBaseDeDatos(nuevo) || !EnCierreTotal(local))
+            return std::nullopt;
+        // A restore under way passes through this state: only a database
+        // nobody works on is a leftover.
+        Cerrojo cerrojo;
+        try {
+            cerrojo = BloquearBase(ubicacion, local, "apertura tras una restauración interrumpida");
+        } catch (const ErrorOcupada&) {
+            return std::nullopt;
+        }
+        const std::string nombre = gestor.Filename;
+        // Through the location first; a server may refuse a database in
+        // full shutdown, which the file itself then opens.
+        gestor.Filename = ubicacion;
+        bool abierta = gestor.Online();
+        std::string motivo = gestor.MotivoUltimoFallo();
+        if (!abierta && ubicacion != local) {
+            gestor.Filename = local;
+            abierta = gestor.Online();
+            if (!abierta)
+                motivo += "\r\n" + gestor.MotivoUltimoFallo();
+        }
+        gestor.Filename = nombre;
+        abierta = abierta && !EnCierreTotal(local);
+        const std::string inicio =
+            "Una restauración que no llegó a terminar dejó la base de datos " + ubicacion +
+            " cerrada a los usuarios (cierre total).";
+        if (!abierta)
+            return inicio + "\r\n\r\nNo se ha podido volver a abrir (gfix -online " + local +
+                   "):\r\n" + motivo;
+        return inicio +
+               "\r\n\r\nSe ha vuelto a abrir: tiene los datos que tenía antes de la "
+               "restauración. El fichero " +
+               nuevo +
+               " es la restauración que no llegó a sustituirla; puede borrarlo, o restaurar la "
+               "copia de nuevo.";
+    } catch (const std::exception& e) {
+        return "No se ha podido comprobar si " + ubicacion +
+               " quedó cerrada por una restauración interrumpida: " + e.what();
+    }
+}
+
 bool AvisarRestosDeRestauracion(TDatos& datos) {
     std::string texto;
     try {
@@ -186,11 +236,17 @@ bool AvisarRestosDeRestauracion(TDatos& datos) {
         db::Statement q(datos.BDAdministrador, tr,
                         "SELECT RUTA FROM EJERCICIOS WHERE RUTA IS NOT NULL ORDER BY RUTA");
         q.openCursor();
+        TIbManager gestor(datos.interaccion());
+        gestor.ShowProgress = false;
+        gestor.Password = datos.Password;
         while (q.fetch()) {
             const std::string ruta = q.value(0u).asString();
             const std::string local =
                 RutaRed(ruta, NombreEquipo(), datos.Montajes()).value_or(ruta);
-            if (auto restos = RestosDeRestauracion(ruta, local))
+            auto restos = ReabrirTrasRestauracionInterrumpida(gestor, ruta, local);
+            if (!restos)
+                restos = RestosDeRestauracion(ruta, local);
+            if (restos)
                 texto += (texto.empty() ? "" : "\r\n\r\n") + *restos;
         }
         q.closeCursor();
@@ -233,7 +289,10 @@ void TCopiaDeSeguridad::FormCreate() {
 
 void TCopiaDeSeguridad::FormShow() {
     VerMensajesSN = true;
-    if (auto restos = RestosDeRestauracion(BaseDeDatos, RutaLocal(BaseDeDatos)))
+    auto restos = ReabrirInterrumpida();
+    if (!restos)
+        restos = RestosDeRestauracion(BaseDeDatos, RutaLocal(BaseDeDatos));
+    if (restos)
         datos_.interaccion().Aviso("Restauración interrumpida", *restos);
     auto& e = datos_.tEjercicios;
     if (!e.active() || e.isEmpty() || e.fieldByName("RUTA").asString() != BaseDeDatos)
@@ -244,6 +303,17 @@ void TCopiaDeSeguridad::FormShow() {
         // A database that does not open is what a restore is for: the
         // window stays usable.
     }
+}
+
+std::optional<std::string> TCopiaDeSeguridad::ReabrirInterrumpida() {
+    if (BaseDeDatos.empty())
+        return std::nullopt;
+    IbManager.Password = datos_.Password;
+    const bool mostrar = IbManager.ShowProgress;
+    IbManager.ShowProgress = false;
+    auto r = ReabrirTrasRestauracionInterrumpida(IbManager, BaseDeDatos, RutaLocal(BaseDeDatos));
+    IbManager.ShowProgress = mostrar;
+    return r;
 }
 
 void TCopiaDeSeguridad::MarcarModificacion() {
@@ -331,7 +401,23 @@ bool TCopiaDeSeguridad::BotonCrearCopiaClick() {
     CopiaSeguridadBD copia(IbManager, datos_.Montajes());
     AvanceNulo avance;  // the tool's progress window shows the progress
     try {
+        // Nobody else works on this database or this backup meanwhile.
+        const Cerrojo base = BloquearBase(BaseDeDatos, local, "copia de seguridad");
+        const fs::path guardar = fs::absolute(GuardarEn);
+        const Cerrojo fichero = BloquearCopias(guardar.parent_path(), guardar.filename().string(),
+                                               "copia de seguridad");
+        if (auto reabierta = ReabrirInterrumpida())
+            ui.Aviso("Restauración interrumpida", *reabierta);
+        std::string restos;
+        for (const auto& r :
+             LimpiarRestosDeCopias(guardar.parent_path(), guardar.filename().string() + "."))
+            restos += (restos.empty() ? "" : "\r\n") + r;
+        if (!restos.empty())
+            ui.Aviso("Copia de Seguridad", restos);
         copia.Crear(BaseDeDatos, GuardarEn, datos_.CredencialesSesion(), avance);
+    } catch (const ErrorOcupada& e) {
+        ui.AvisoError("Error", "Error ", e.what(), false);
+        return false;
     } catch (const ErrorCopia& e) {
         ui.AvisoError("Error", "Error ", e.what(), false);
         return false;
@@ -427,6 +513,22 @@ bool TCopiaDeSeguridad::Restaurar() {
             return false;
     }
     const std::string local = RutaLocal(BaseDeDatos);
+    // A backup of another database is restored only when the user says so.
+    bool otraBase = false;
+    if (auto otra = CopiaDeOtraBase(GuardarEn, BaseDeDatos, local)) {
+        if (!VerMensajesSN) {
+            ui.AvisoError("Error", "Error ",
+                          *otra + "\r\n\r\nNo se restaura. La base de datos no se ha tocado.",
+                          false);
+            return false;
+        }
+        if (!ui.ConfirmarProceso("Restaurar Copia Seguridad",
+                                 *otra + "\r\n\r\nSus datos sustituirán a los de " + BaseDeDatos +
+                                     ".\r\n\r\n¿Desea restaurarla igualmente?",
+                                 0))
+            return false;
+        otraBase = true;
+    }
     if (auto restos = RestosDeRestauracion(BaseDeDatos, local); restos && !fs::exists(local)) {
         ui.AvisoError("Error", "Error ", *restos, false);
         return false;
@@ -455,12 +557,21 @@ bool TCopiaDeSeguridad::Restaurar() {
     CopiaSeguridadBD::OpcionesRestauracion opciones;
     opciones.baseAbre = estado != EstadoBase::NoAbre;
     opciones.conSuma = conSuma;
+    opciones.otraBase = otraBase;
     opciones.otrosConectados = [this] { return ComprobarConectados() == EstadoBase::Ocupada; };
     AvanceNulo avance;  // the tool's progress window shows the progress
     bool ok = false;
     try {
+        const Cerrojo base = BloquearBase(BaseDeDatos, local, "restauración");
+        const fs::path guardar = fs::absolute(GuardarEn);
+        const Cerrojo fichero =
+            BloquearCopias(guardar.parent_path(), guardar.filename().string(), "restauración");
+        if (auto reabierta = ReabrirInterrumpida())
+            ui.Aviso("Restauración interrumpida", *reabierta);
         ok = copia.Restaurar(BaseDeDatos, GuardarEn, datos_.CredencialesSesion(), avance,
                              opciones) == CopiaSeguridadBD::Restauracion::Hecha;
+    } catch (const ErrorOcupada& e) {
+        ui.AvisoError("Error", "Error ", e.what(), false);
     } catch (const ErrorCopia& e) {
         ui.AvisoError("Error", "Error ", e.what(), false);
     }

@@ -89,6 +89,8 @@ class TCopiaDeSeguridad {
   private:
     enum class EstadoBase { Libre, Ocupada, NoAbre };
     EstadoBase ComprobarConectados();
+    // ReabrirTrasRestauracionInterrumpida on this window's database.
+    std::optional<std::string> ReabrirInterrumpida();
     bool Restaurar();
     void MarcarModificacion();
     std::string NombreEjercicio() const;
@@ -113,6 +115,16 @@ ConteoFilas ContarFilas(const std::string& ubicacion, const std::vector<std::str
 // what it is and what to do, or nothing.
 std::optional<std::string> RestosDeRestauracion(const std::string& ubicacion,
                                                 const std::string& local);
+
+// A restore killed after it shut the database at ubicacion down and
+// before it put the new file in its place leaves the database whole, as it
+// was, but in full shutdown, with the complete new file (_BACKUP) beside
+// it. Brings such a database online (gestor runs the tool, with the
+// session's credentials) and returns what was done, for the user; nothing
+// when the database is not in that state. Never throws.
+std::optional<std::string> ReabrirTrasRestauracionInterrumpida(TIbManager& gestor,
+                                                               const std::string& ubicacion,
+                                                               const std::string& local);
 
 // At start-up: tells the user, in one notice, what interrupted restores
 // left beside the databases of every fiscal year of the installation.

@@ -1,6 +1,11 @@
 #include "admin/maintenance/copia_seguridad_bd.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
@@ -27,12 +32,6 @@ constexpr const char* kErrorCreacion =
     "¡¡ Ha ocurrido un error en el proceso de \t\ncreación de la copia de seguridad !!";
 constexpr const char* kErrorRestauracion =
     "¡¡ Ha ocurrido un error en el proceso de \r\nrestauración de la copia de seguridad !!";
-
-fs::path ConSufijo(const fs::path& p, const std::string& sufijo) {
-    fs::path r = p;
-    r += sufijo;
-    return r;
-}
 
 // Runs the manager's tools without the progress window while it lives.
 class Silencio {
@@ -87,6 +86,21 @@ std::string TextoFilasDistintas(const ConteoFilas& esperadas, const ConteoFilas&
     return t;
 }
 
+std::optional<std::string> CopiaDeOtraBase(const std::string& backup, const std::string& ubicacion,
+                                           const std::string& local) {
+    std::optional<std::string> origen;
+    try {
+        origen = LeerOrigen(backup);
+    } catch (const std::exception&) {
+        return "No se puede leer de qué base de datos es la copia " + backup + " (" +
+               FicheroOrigen(backup).string() + ").";
+    }
+    if (!origen || MismaBase(*origen, local))
+        return std::nullopt;
+    return "La copia " + backup + " es de otra base de datos: se hizo de " + *origen + ", no de " +
+           ubicacion + ".";
+}
+
 CopiaSeguridadBD::CopiaSeguridadBD(TIbManager& gestor, std::vector<Montaje> montajes)
     : gestor_(gestor), montajes_(std::move(montajes)) {}
 
@@ -100,11 +114,13 @@ void CopiaSeguridadBD::UsarCredenciales(const Credenciales& c) {
     gestor_.Password = c.Clave;
 }
 
-void CopiaSeguridadBD::ErrorHerramienta(const std::string& textoParte) {
+void CopiaSeguridadBD::ErrorHerramienta(const std::string& textoParte, const std::string& final) {
     std::string detalle = textoParte;
     const std::string motivo = gestor_.MotivoUltimoFallo();
     if (!motivo.empty())
         detalle += "\r\n\r\n" + motivo;
+    if (!final.empty())
+        detalle += "\r\n\r\n" + final;
     throw ErrorCopia(detalle);
 }
 
@@ -128,8 +144,18 @@ void CopiaSeguridadBD::Crear(const std::string& ubicacion, const std::string& de
 
     // The tool writes a temporary file beside the backup: a failed or
     // interrupted backup leaves the previous one as it was.
-    const fs::path temporal = ConSufijo(destino, ".tmp");
+    // The name is this run's own; the file is the owner's alone from its
+    // first byte (the tool writes into it as it is) and gets the
+    // database's permissions when complete.
+    const fs::path temporal = NombreTemporalCopia(destino);
     BorrarSinError(temporal);
+    {
+        const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw ErrorCopia(std::string(kErrorCreacion) + "\r\n\r\nNo se puede crear " +
+                             temporal.string() + ": " + std::strerror(errno));
+        ::close(fd);
+    }
     gestor_.Filename = ubicacion;
     gestor_.Destination = temporal.string();
     bool ok = false;
@@ -166,10 +192,19 @@ void CopiaSeguridadBD::Crear(const std::string& ubicacion, const std::string& de
         // without a checksum, never one with the checksum of another.
         BorrarSinError(FicheroSuma(destino));
         BorrarSinError(FicheroFilas(destino));
+        BorrarSinError(FicheroOrigen(destino));
         fs::rename(temporal, destino);
-        EscribirFicheroSeguro(FicheroFilas(destino), TextoFilas(filas), local);
-        EscribirFicheroSeguro(FicheroSuma(destino), TextoSuma(suma, destino.filename().string()),
-                              local);
+        const std::string origen = TextoOrigen(local), textoFilas = TextoFilas(filas);
+        EscribirFicheroSeguro(FicheroOrigen(destino), origen, local);
+        EscribirFicheroSeguro(FicheroFilas(destino), textoFilas, local);
+        // The checksum covers the sidecars too: a changed row count or
+        // origin makes the backup damaged.
+        EscribirFicheroSeguro(
+            FicheroSuma(destino),
+            TextoSuma(suma, destino.filename().string()) +
+                TextoSuma(ResumenTexto(textoFilas, 64), FicheroFilas(destino).filename().string()) +
+                TextoSuma(ResumenTexto(origen, 64), FicheroOrigen(destino).filename().string()),
+            local);
         SincronizarCarpeta(destino.parent_path());
     } catch (const std::exception& e) {
         BorrarSinError(temporal);
@@ -209,6 +244,9 @@ CopiaSeguridadBD::Restauracion CopiaSeguridadBD::Restaurar(const std::string& ub
         throw ErrorCopia("La copia de seguridad " + backup +
                          " no tiene suma de comprobación (SHA-256): no se restaura. La base de "
                          "datos no se ha tocado.");
+    if (!opciones.otraBase)
+        if (auto otra = CopiaDeOtraBase(backup, ubicacion, local.string()))
+            throw ErrorCopia(*otra + "\r\n\r\nNo se restaura. La base de datos no se ha tocado.");
     UsarCredenciales(credenciales);
     FinAvance fin{avance};
     avance.iniciar("Restaurar " + backup, 0);
@@ -251,7 +289,8 @@ CopiaSeguridadBD::Restauracion CopiaSeguridadBD::Restaurar(const std::string& ub
                          " ha cambiado desde que se hizo: su suma de comprobación (SHA-256) no "
                          "coincide.\r\n\r\nNo se restaura. La base de datos no se ha tocado.");
     if (!restaurada)
-        ErrorHerramienta(kErrorRestauracion);
+        ErrorHerramienta(kErrorRestauracion,
+                         "La base de datos no se ha tocado: sigue como estaba.");
     avance.paso();
     // While the checks below run, the new file goes to disk (it is there
     // before it takes the database's name) and proves that it opens. Both

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ class CopiaSeguridadBD {
         // Asked just before the database is shut down: true when someone
         // else is attached (the caller shows who); the restore then stops.
         std::function<bool()> otrosConectados;
+        // A backup that records another database as its origin is restored
+        // all the same (the user was asked, or said so explicitly).
+        bool otraBase = false;
     };
     enum class Restauracion { Hecha, Ocupada, Cancelada };
     // Restores backup into the database at ubicacion. Ocupada when someone
@@ -85,12 +89,21 @@ class CopiaSeguridadBD {
 
   private:
     void UsarCredenciales(const Credenciales& c);
-    [[noreturn]] void ErrorHerramienta(const std::string& textoParte);
+    // Throws ErrorCopia: textoParte, the tool's reason, and final.
+    [[noreturn]] void ErrorHerramienta(const std::string& textoParte,
+                                       const std::string& final = {});
 
     TIbManager& gestor_;
     std::vector<Montaje> montajes_;
     std::string aparcado_, copiaSegura_;
 };
+
+// When backup records that it was made from another database than the
+// file local (the database at ubicacion): the text that says so, for a
+// question or a refusal. Nothing when it is the same database or the backup
+// records no origin.
+std::optional<std::string> CopiaDeOtraBase(const std::string& backup, const std::string& ubicacion,
+                                           const std::string& local);
 
 // The tables whose rows differ between two counts, one line each; empty
 // when they agree.

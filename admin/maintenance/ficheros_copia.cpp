@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -223,6 +224,116 @@ fs::path FicheroFilas(const fs::path& backup) {
     return p;
 }
 
+fs::path NombreTemporalCopia(const fs::path& destino) {
+    fs::path p = destino;
+    p += ".tmp-" + std::to_string(::getpid());
+    return p;
+}
+
+namespace {
+
+// The process number after marca ("…MARCA123") at the end of a name; 0
+// when the name does not end that way.
+pid_t ProcesoDelNombre(const std::string& nombre, const std::string& marca) {
+    const std::size_t i = nombre.rfind(marca);
+    if (i == std::string::npos || i + marca.size() == nombre.size())
+        return 0;
+    const std::string cifras = nombre.substr(i + marca.size());
+    if (cifras.find_first_not_of("0123456789") != std::string::npos || cifras.size() > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(cifras));
+}
+
+bool ProcesoVivo(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+std::vector<std::string> LimpiarRestosDeCopias(const fs::path& carpeta,
+                                               const std::string& prefijo) {
+    std::vector<std::string> hechos;
+    std::error_code ec;
+    std::vector<fs::path> nombres;
+    for (const auto& e : fs::directory_iterator(carpeta, ec))
+        if (e.path().filename().string().rfind(prefijo, 0) == 0)
+            nombres.push_back(e.path());
+    for (const auto& p : nombres) {
+        const std::string n = p.filename().string();
+        if (const pid_t pid = ProcesoDelNombre(n, ".tmp-"); pid > 0 && !ProcesoVivo(pid)) {
+            if (fs::remove(p, ec))
+                hechos.push_back("Se ha borrado " + p.string() +
+                                 ", que dejó a medias una copia interrumpida (proceso " +
+                                 std::to_string(pid) + ").");
+        } else if (const pid_t pid = ProcesoDelNombre(n, ".anterior-");
+                   pid > 0 && !ProcesoVivo(pid)) {
+            const fs::path primero = p.parent_path() / n.substr(0, n.rfind(".anterior-"));
+            if (fs::exists(primero, ec)) {
+                // A second name of a file that still has its first one.
+                if (fs::equivalent(p, primero, ec)) {
+                    if (fs::remove(p, ec))
+                        hechos.push_back("Se ha borrado " + p.string() + ", otro nombre de " +
+                                         primero.string() +
+                                         " que dejó una copia interrumpida (proceso " +
+                                         std::to_string(pid) + ").");
+                } else {
+                    hechos.push_back("Queda " + p.string() + ": la copia anterior a " +
+                                     primero.string() + ", que una copia interrumpida (proceso " +
+                                     std::to_string(pid) +
+                                     ") no llegó a verificar. Bórrela cuando la nueva esté "
+                                     "comprobada.");
+                }
+            } else {
+                fs::rename(p, primero, ec);
+                if (!ec)
+                    hechos.push_back("Se ha devuelto " + primero.string() +
+                                     " a su nombre: una copia interrumpida (proceso " +
+                                     std::to_string(pid) + ") lo dejó como " + p.string() + ".");
+            }
+        }
+    }
+    return hechos;
+}
+
+fs::path FicheroOrigen(const fs::path& backup) {
+    fs::path p = backup;
+    p += ".origen";
+    return p;
+}
+
+std::string IdentidadBase(const fs::path& local) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(local, ec), ec);
+    if (ec)
+        p = fs::absolute(local, ec);
+    return p.lexically_normal().string();
+}
+
+std::optional<std::string> LeerOrigen(const fs::path& backup) {
+    const fs::path fichero = FicheroOrigen(backup);
+    std::error_code ec;
+    if (!fs::exists(fichero, ec))
+        return std::nullopt;
+    std::string texto = LeerTexto(fichero);
+    texto = texto.substr(0, texto.find('\n'));
+    return Recortar(texto);
+}
+
+std::string TextoOrigen(const fs::path& local) {
+    return IdentidadBase(local) + "\n";
+}
+
+bool MismaBase(const std::string& origen, const fs::path& local) {
+    return !origen.empty() && (origen == IdentidadBase(local) || MismoFichero(origen, local));
+}
+
+std::string ResumenTexto(const std::string& texto, std::size_t digitos) {
+    IniciarGcrypt();
+    std::array<unsigned char, 32> resumen{};
+    gcry_md_hash_buffer(GCRY_MD_SHA256, resumen.data(), texto.data(), texto.size());
+    return Hex(resumen.data(), resumen.size()).substr(0, digitos);
+}
+
 ConteoFilas FilasEscritas(const std::vector<std::string>& salidaGbak) {
     return Filas(salidaGbak, "writing data for table", "records written");
 }
@@ -246,13 +357,36 @@ EstadoSuma ComprobarSuma(const fs::path& backup) {
     const fs::path suma = FicheroSuma(backup);
     if (!fs::exists(suma))
         return EstadoSuma::SinSuma;
-    std::string texto = LeerTexto(suma);
-    std::string esperado = texto.substr(0, texto.find_first_of(" \t\r\n"));
-    for (char& c : esperado)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (esperado.size() != 64)
-        return EstadoSuma::Distinta;
-    return Sha256Fichero(backup) == esperado ? EstadoSuma::Correcta : EstadoSuma::Distinta;
+    std::istringstream lineas(LeerTexto(suma));
+    std::string linea;
+    bool primera = true;
+    while (std::getline(lineas, linea)) {
+        if (Recortar(linea).empty())
+            continue;
+        std::string esperado = linea.substr(0, linea.find_first_of(" \t\r"));
+        for (char& c : esperado)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (esperado.size() != 64)
+            return EstadoSuma::Distinta;
+        // The first line is the backup's (under whatever name); the next
+        // ones are its sidecars', named beside it.
+        fs::path fichero = backup;
+        if (!primera) {
+            std::string nombre = Recortar(linea.substr(64));
+            if (!nombre.empty() && nombre.front() == '*')
+                nombre.erase(0, 1);
+            if (nombre.empty() || nombre.find('/') != std::string::npos)
+                return EstadoSuma::Distinta;
+            fichero = backup.parent_path() / nombre;
+            std::error_code ec;
+            if (!fs::exists(fichero, ec))
+                return EstadoSuma::Distinta;
+        }
+        if (Sha256Fichero(fichero) != esperado)
+            return EstadoSuma::Distinta;
+        primera = false;
+    }
+    return primera ? EstadoSuma::Distinta : EstadoSuma::Correcta;
 }
 
 std::optional<ConteoFilas> LeerFilas(const fs::path& backup) {
@@ -278,7 +412,7 @@ std::optional<ConteoFilas> LeerFilas(const fs::path& backup) {
 void EscribirFicheroSeguro(const fs::path& fichero, const std::string& texto,
                            const fs::path& permisosDe) {
     fs::path temporal = fichero;
-    temporal += ".tmp";
+    temporal += ".tmp-" + std::to_string(::getpid());
     try {
         {
             Descriptor d(temporal, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -328,6 +462,20 @@ bool EsBaseDeDatos(const fs::path& fichero) {
     const unsigned ods = cabecera[18] | (cabecera[19] << 8);
     const bool tamanoValido = tamano >= 1024 && tamano <= 32768 && (tamano & (tamano - 1)) == 0;
     return cabecera[0] == 1 && tamanoValido && (ods & 0x8000) != 0;
+}
+
+bool EnCierreTotal(const fs::path& fichero) {
+    if (!EsBaseDeDatos(fichero))
+        return false;
+    std::ifstream f(fichero, std::ios::binary);
+    std::array<unsigned char, 44> cabecera{};
+    if (!f.read(reinterpret_cast<char*>(cabecera.data()), cabecera.size()))
+        return false;
+    // The header's flags (after the page header, page size, ODS version,
+    // page count, next page, three transaction numbers and the sequence):
+    // the shutdown mode is two of their bits, full when only the higher.
+    const unsigned banderas = cabecera[42] | (cabecera[43] << 8);
+    return (banderas & 0x1080) == 0x1000;
 }
 
 bool MismoFichero(const fs::path& a, const fs::path& b) {

@@ -45,6 +45,37 @@ std::filesystem::path FicheroSuma(const std::filesystem::path& backup);
 // "TABLE<TAB>ROWS" line per table: backup + ".filas".
 std::filesystem::path FicheroFilas(const std::filesystem::path& backup);
 
+// The sidecar naming the database a backup was made from (one line, the
+// database file's absolute path on this machine): backup + ".origen".
+// A backup made before these sidecars existed has none.
+std::filesystem::path FicheroOrigen(const std::filesystem::path& backup);
+// The name that identifies a database file for its backups: its absolute,
+// normal path with links resolved as far as they exist.
+std::string IdentidadBase(const std::filesystem::path& local);
+// The database recorded beside a backup; nothing when the backup records
+// none (made before the sidecar existed).
+std::optional<std::string> LeerOrigen(const std::filesystem::path& backup);
+// The origin sidecar's text for the database file local.
+std::string TextoOrigen(const std::filesystem::path& local);
+// True when the origin recorded for a backup is the database file local
+// (the same file through a link or another spelling counts).
+bool MismaBase(const std::string& origen, const std::filesystem::path& local);
+// First hex digits of the SHA-256 of a text: a short stable name derived
+// from it.
+std::string ResumenTexto(const std::string& texto, std::size_t digitos = 8);
+
+// The name under which this process writes the backup destino until it is
+// complete: destino + ".tmp-PID".
+std::filesystem::path NombreTemporalCopia(const std::filesystem::path& destino);
+
+// Removes what backups of a process that no longer runs left in carpeta
+// under names starting with prefijo: its temporary files ("….tmp-PID")
+// and the second names it gave the previous backup ("….anterior-PID"; put
+// back under the first name when that one is missing). Returns one line
+// per file, for the user. Files of a process still running are left.
+std::vector<std::string> LimpiarRestosDeCopias(const std::filesystem::path& carpeta,
+                                               const std::string& prefijo);
+
 // Rows per table.
 using ConteoFilas = std::map<std::string, std::int64_t>;
 
@@ -55,7 +86,9 @@ ConteoFilas FilasEscritas(const std::vector<std::string>& salidaGbak);
 ConteoFilas FilasRestauradas(const std::vector<std::string>& salidaGbak);
 
 enum class EstadoSuma { Correcta, Distinta, SinSuma };
-// Compares the backup with its checksum sidecar.
+// Compares the backup with its checksum sidecar: its first line is the
+// backup's; further lines are those of sidecars beside it (the row counts,
+// the origin), which must be there and match too.
 EstadoSuma ComprobarSuma(const std::filesystem::path& backup);
 std::optional<ConteoFilas> LeerFilas(const std::filesystem::path& backup);
 
@@ -74,6 +107,10 @@ void CopiarPermisos(const std::filesystem::path& modelo, const std::filesystem::
 
 // True when fichero starts with a Firebird database header page.
 bool EsBaseDeDatos(const std::filesystem::path& fichero);
+
+// True when fichero is a Firebird database in full shutdown (read from its
+// header page: nobody may attach until it is brought online).
+bool EnCierreTotal(const std::filesystem::path& fichero);
 
 // True when a and b name the same file (also through links), or the same
 // path once made absolute and normal when either does not exist.

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -95,9 +97,11 @@ void TThreadCopy::Ejecutar() {
         // A process group of its own, so that a cancel reaches the tool and
         // whatever it starts, and nothing else; the termination signals that
         // this program blocks are the tool's again, and it gets none of our
-        // open files.
+        // open files. What it creates (a backup, a restored database) is
+        // its owner's alone until it is given the database's permissions.
         p.setChildProcessModifier([] {
             ::setpgid(0, 0);
+            ::umask(077);
             SenalesTerminacion::DesbloquearEnHijo();
             SoloDescriptoresEstandarEnHijo();
         });

@@ -2,11 +2,33 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "admin/maintenance/carpeta_herramientas.h"
 #include "components/interaccion.h"
 
 namespace ledra {
+
+namespace {
+
+// "gbak: ERROR:...", "gfix: ERROR:..." or "ERROR:..." at the start of a
+// line: an error the tool itself reports.
+bool LineaDeErrorPropia(std::string_view l) {
+    auto sinBlancos = [](std::string_view v) {
+        const std::size_t i = v.find_first_not_of(" \t");
+        return i == std::string_view::npos ? std::string_view{} : v.substr(i);
+    };
+    l = sinBlancos(l);
+    if (l.rfind("ERROR:", 0) == 0)
+        return true;
+    const std::size_t dosPuntos = l.find(':');
+    if (dosPuntos == std::string_view::npos || dosPuntos > 6 ||
+        l.substr(0, dosPuntos).find_first_of(" \t") != std::string_view::npos)
+        return false;
+    return sinBlancos(l.substr(dosPuntos + 1)).rfind("ERROR:", 0) == 0;
+}
+
+}  // namespace
 
 TIbManager::TIbManager(Interaccion& ui, const Registro* registro, VentanaProgresoIB* ventana)
     : ui_(ui), registro_(registro), ventana_(ventana) {}
@@ -71,17 +93,19 @@ std::string TIbManager::MotivoUltimoFallo() const {
             continue;
         lineas.push_back(l);
     }
-    std::size_t desde = lineas.size();
-    for (std::size_t i = 0; i < lineas.size(); ++i)
-        if (lineas[i].find("ERROR") != std::string::npos) {
-            desde = i;
-            break;
-        }
-    if (desde == lineas.size())
-        desde = lineas.size() > 3 ? lineas.size() - 3 : 0;
-    const std::size_t hasta = std::min(lineas.size(), desde + 8);
+    // The tools mark their own error lines ("gbak: ERROR:..."); a verbose
+    // run also prints names that merely contain the word (a column
+    // REC_DESCRIPCIONERROR_SII), which say nothing of the failure.
     std::string motivo;
-    for (std::size_t i = desde; i < hasta; ++i)
+    for (const auto& l : lineas) {
+        if (LineaDeErrorPropia(l))
+            motivo += (motivo.empty() ? "" : "\r\n") + l;
+    }
+    if (!motivo.empty())
+        return motivo;
+    // No line of its own: the last ones the tool wrote.
+    const std::size_t desde = lineas.size() > 3 ? lineas.size() - 3 : 0;
+    for (std::size_t i = desde; i < lineas.size(); ++i)
         motivo += (motivo.empty() ? "" : "\r\n") + lineas[i];
     return motivo;
 }

@@ -8,8 +8,10 @@
 
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/data/datos.h"
+#include "admin/maintenance/cerrojo_base.h"
 #include "components/avance_proceso.h"
 #include "components/interaccion.h"
+#include "platform/system/equipo.h"
 
 namespace ledra {
 
@@ -204,7 +206,11 @@ void Datos(Limpieza& l, const std::string& ejercicio, int anio, const db::Value&
         ahora.fraction = 0;
         escribirEmpresa(ahora);
     }
+}
 
+// The counters of the emptied tables back to zero. A generator's change is
+// not undone by a rollback: this runs only once the rows are gone for good.
+void Contadores(Limpieza& l) {
     for (const char* g :
          {"GENIDDIARIO", "GENIDBASESLIBROIVA", "GENIDPAGARES", "GENIDLIBROIVA", "GENIDMODELO300",
           "GENIDPRESUPUESTOS", "GENIDRETENCIONESIRPF", "GENIDDIARIO_DISTRIBUCIONCOSTES",
@@ -237,14 +243,13 @@ void LimpiarEn(db::Database& bd, db::Transaction& tr, const std::string& ejercic
         CambiarTriggers(bd, t1, triggers, false);
         t1.commit();
     }
-    // Then all the data work, the triggers on again and the mark removed,
-    // committed together.
+    // Then all the data work and the triggers on again, committed together;
+    // the mark stays until the counters are done.
     try {
         tr.start();
         Limpieza l(bd, tr, avance);
         Datos(l, ejercicio, anio, fechaAlta, mesApertura);
         CambiarTriggers(bd, tr, triggers, true);
-        db::executeSql(bd, tr, std::string("DROP SEQUENCE ") + kMarcaLimpieza);
         tr.commit();
     } catch (...) {
         const std::exception_ptr primero = std::current_exception();
@@ -271,6 +276,29 @@ void LimpiarEn(db::Database& bd, db::Transaction& tr, const std::string& ejercic
                             "el ejercicio.");
         }
         throw;
+    }
+    // Last the counters, and the mark removed with them. Killed before this
+    // commits, the rows are gone and the mark stays: opening the year
+    // offers to finish the cleaning, which sets them again.
+    try {
+        tr.start();
+        Limpieza l(bd, tr, avance);
+        Contadores(l);
+        db::executeSql(bd, tr, std::string("DROP SEQUENCE ") + kMarcaLimpieza);
+        tr.commit();
+    } catch (const std::exception& e) {
+        std::string deshacer;
+        try {
+            if (tr.active())
+                tr.rollback();
+        } catch (const std::exception& r) {
+            deshacer = std::string(" (y al deshacer: ") + r.what() + ")";
+        }
+        throw db::Error(std::string("Los movimientos del ejercicio ") + ejercicio +
+                        " se han borrado, pero no se pudieron poner a cero sus contadores: " +
+                        e.what() + deshacer +
+                        "\r\n\r\nLa limpieza queda pendiente y se ofrecerá terminarla al abrir "
+                        "el ejercicio.");
     }
 }
 
@@ -305,6 +333,9 @@ void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
     const db::Value mesApertura = ej.fieldByName("MESAPERTURA").value();
     const std::string ruta = ej.fieldByName("RUTA").asString();
     AnioEjercicio(ejercicio);  // refused before the database is opened
+    // Nobody else backs up, restores or cleans this year meanwhile.
+    const Cerrojo cerrojo = BloquearBase(
+        ruta, RutaRed(ruta, NombreEquipo(), datos.Montajes()).value_or(ruta), "limpieza");
 
     if (!datos.BDContabilidad.isOpen() || datos.BDContabilidad.location() != ruta) {
         if (!datos.AbrirBDContabilidad(ruta))
@@ -313,6 +344,20 @@ void LimpiarBaseDatos(TDatos& datos, int IdEjercicio,
     AvancePorPaso avance(despuesDeCadaPaso);
     LimpiezaContabilidad(datos.Contabilidad).Limpiar(ejercicio, fechaAlta, mesApertura, avance);
     datos.CerrarBDContabilidad();
+}
+
+std::string TextoLimpiezaPendiente(const EstadoLimpieza& e) {
+    if (e.marca)
+        return "LIMPIEZA SIN TERMINAR: la limpieza del ejercicio se interrumpió; sus apuntes no "
+               "mueven los saldos hasta que termine (ledra7-admin clean, o al abrir el ejercicio "
+               "en el Administrador)";
+    if (e.inactivos.empty())
+        return {};
+    std::string lista;
+    for (const auto& t : e.inactivos)
+        lista += (lista.empty() ? "" : ", ") + t;
+    return "DISPARADORES DE SALDOS DESACTIVADOS (" + lista +
+           "): los apuntes del diario no mueven los saldos";
 }
 
 EstadoLimpieza ConsultarLimpieza(const std::string& ubicacion,

@@ -80,6 +80,10 @@ struct EstadoLimpieza {
     std::vector<std::string> inactivos;  // balance triggers switched off
     bool pendiente() const { return marca || !inactivos.empty(); }
 };
+// What an unfinished cleaning left, in one line for a report; empty when
+// nothing is pending.
+std::string TextoLimpiezaPendiente(const EstadoLimpieza& e);
+
 EstadoLimpieza ConsultarLimpieza(const std::string& ubicacion,
                                  const std::vector<std::string>& params);
 

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "admin/data/credenciales.h"
+#include "admin/maintenance/cerrojo_base.h"
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/ficheros_copia.h"
 #include "admin/updates/actualizar_instalacion.h"
@@ -108,14 +109,14 @@ class Ledra7Admin : public ::testing::Test {
         ASSERT_GE(ejercicios.size(), 5u);
     }
 
-    // Runs the command with the SYSDBA password in LEDRA7_SYSDBA_PASSWORD
+    // Starts the command with the SYSDBA password in LEDRA7_SYSDBA_PASSWORD
     // (or clave, or none when clave is nullptr), entrada on its standard
-    // input; durante is called every few milliseconds while it runs.
-    Ejecucion Ejecutar(std::vector<std::string> args, const std::string* clave,
-                       const std::string& entrada = "",
-                       const std::function<void(pid_t)>& durante = {}) {
-        const fs::path fin = raiz_->path() / "entrada.txt", fout = raiz_->path() / "salida.txt",
-                       ferr = raiz_->path() / "error.txt";
+    // input and its output in files named after etiqueta.
+    pid_t Lanzar(std::vector<std::string> args, const std::string* clave,
+                 const std::string& entrada = "", const std::string& etiqueta = "") {
+        const fs::path fin = raiz_->path() / ("entrada" + etiqueta + ".txt"),
+                       fout = raiz_->path() / ("salida" + etiqueta + ".txt"),
+                       ferr = raiz_->path() / ("error" + etiqueta + ".txt");
         std::ofstream(fin, std::ios::binary) << entrada;
         args.insert(args.begin(), {LEDRA7_ADMIN, "--installation", programa.string()});
         const pid_t pid = ::fork();
@@ -141,6 +142,12 @@ class Ledra7Admin : public ::testing::Test {
             ::execv(LEDRA7_ADMIN, argv.data());
             _exit(127);
         }
+        return pid;
+    }
+    // Waits for a command started with Lanzar; durante is called every few
+    // milliseconds while it runs.
+    Ejecucion Esperar(pid_t pid, const std::string& etiqueta = "",
+                      const std::function<void(pid_t)>& durante = {}) {
         Ejecucion r;
         int estado = 0;
         for (;;) {
@@ -151,9 +158,15 @@ class Ledra7Admin : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         r.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-        r.salida = Leer(fout);
-        r.error = Leer(ferr);
+        r.salida = Leer(raiz_->path() / ("salida" + etiqueta + ".txt"));
+        r.error = Leer(raiz_->path() / ("error" + etiqueta + ".txt"));
         return r;
+    }
+    // Runs the command (see Lanzar) to its end.
+    Ejecucion Ejecutar(std::vector<std::string> args, const std::string* clave,
+                       const std::string& entrada = "",
+                       const std::function<void(pid_t)>& durante = {}) {
+        return Esperar(Lanzar(std::move(args), clave, entrada), "", durante);
     }
     Ejecucion Ejecutar(std::vector<std::string> args) {
         return Ejecutar(std::move(args), &servidor_->password());
@@ -166,6 +179,22 @@ class Ledra7Admin : public ::testing::Test {
         const auto f = ContarFilas(Base(i), Params());
         const auto it = f.find(tabla);
         return it == f.end() ? 0 : it->second;
+    }
+    std::size_t Indice(const std::string& codigo, const std::string& anio) const {
+        for (std::size_t i = 0; i < ejercicios.size(); ++i)
+            if (ejercicios[i].codigoEmpresa == codigo && ejercicios[i].ejercicio == anio)
+                return i;
+        ADD_FAILURE() << "no year " << codigo << " " << anio;
+        return 0;
+    }
+    // The company's name in the year's own database.
+    std::string NombreEmpresa(std::size_t i) const {
+        db::Database bd(Base(i), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::Statement q(bd, tr, "SELECT NOMBRE_EMP FROM EMPRESAS");
+        q.openCursor();
+        return q.fetch() ? q.value(0u).asString() : std::string();
     }
     std::string NombreCopias(std::size_t i) const {
         return ejercicios.at(i).codigoEmpresa + "_" + ejercicios.at(i).ejercicio;
@@ -242,7 +271,13 @@ TEST_F(Ledra7Admin, ThreeVerifiedRunsKeepTwoGoodGenerationsOfEveryYear) {
         (void)e;
         ++ficheros;
     }
-    EXPECT_EQ(ficheros, ejercicios.size() * 2 * 3);
+    EXPECT_EQ(ficheros, ejercicios.size() * (2 * 4 + 1));
+    for (const auto& e : fs::directory_iterator(copias)) {
+        const std::string n = e.path().filename().string();
+        if (n.front() == '.') {
+            EXPECT_TRUE(n.ends_with(".ledra7-lock")) << n;
+        }
+    }
 }
 
 // A generation damaged on disk is named and kept, never counted as good: the
@@ -397,6 +432,9 @@ TEST_F(Ledra7Admin, WrongUseEndsWithStatusTwoAndEverySubcommandHasHelp) {
         {"years", "--year", "2024"},
         {"import", "eurowin80", "--source-password", "x"},
         {"copy-data", "--all", "--kinds", "all"},
+        {"backup", "--all", "extra"},
+        {"restore", "--company", "0001", "--year", "2024", "copias/0001_2024.gbk"},
+        {"validate", "--all", "sobra"},
     };
     for (const auto& a : malas) {
         const Ejecucion r = Ejecutar(a, nullptr);
@@ -510,7 +548,9 @@ TEST_F(Ledra7Admin, ATerminatedRunEndsWithTheSignalsStatusAndLosesNoGoodBackup) 
     }
     for (const auto& e : fs::directory_iterator(copias)) {
         const std::string n = e.path().filename().string();
-        EXPECT_TRUE(n.ends_with(".gbk") || n.ends_with(".sha256") || n.ends_with(".filas")) << n;
+        EXPECT_TRUE(n.ends_with(".gbk") || n.ends_with(".sha256") || n.ends_with(".filas") ||
+                    n.ends_with(".origen") || n.ends_with(".ledra7-lock"))
+            << n;
     }
 }
 
@@ -982,4 +1022,272 @@ TEST_F(Ledra7Admin, CopyDataKeepsOrReplacesExistingRecordsAsToldAndNeverGuesses)
     const Ejecucion malClase = Ejecutar(clase);
     EXPECT_EQ(malClase.estado, 2) << Todo(malClase);
     EXPECT_NE(malClase.error.find("payment-methods"), std::string::npos) << Todo(malClase);
+}
+
+// Two companies' databases of one file name (Datos/0001/2024.FDB and
+// Datos/0002/2024.FDB) backed up by location into one folder: both backups
+// stay, each restore brings back its own company, and the other company's
+// backup is refused unless told so. A database the installation does not
+// know gets a name of its own from its whole location.
+TEST_F(Ledra7Admin, BackupsByLocationOfTwoCompaniesStayApartAndEachRestoreBringsBackItsOwn) {
+    const std::size_t a = Indice("0001", "2024"), b = Indice("0002", "2024");
+    ASSERT_EQ(fs::path(Local(a)).filename(), fs::path(Local(b)).filename());
+    const std::string nombreA = NombreEmpresa(a), nombreB = NombreEmpresa(b);
+    ASSERT_NE(nombreA, nombreB);
+    for (const std::size_t i : {a, b}) {
+        const Ejecucion r = Ejecutar({"backup", "--database", Base(i), "--keep", "1", "--verify",
+                                      "--dest", copias.string()});
+        ASSERT_EQ(r.estado, 0) << Todo(r);
+        EXPECT_NE(r.salida.find("0 generaciones antiguas borradas"), std::string::npos) << r.salida;
+    }
+    const auto deA = cli::Generaciones(copias, NombreCopias(a));
+    const auto deB = cli::Generaciones(copias, NombreCopias(b));
+    ASSERT_EQ(deA.size(), 1u);
+    ASSERT_EQ(deB.size(), 1u);
+    EXPECT_EQ(LeerOrigen(deA[0]), IdentidadBase(Local(a)));
+    EXPECT_EQ(LeerOrigen(deB[0]), IdentidadBase(Local(b)));
+
+    {
+        db::Database bd(Base(a), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr, "UPDATE EMPRESAS SET NOMBRE_EMP = 'CAMBIADA'");
+        tr.commit();
+    }
+    Ejecucion r = Ejecutar({"restore", "--database", Base(a), "--dest", copias.string(), "--yes"});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.salida.find(deA[0].string()), std::string::npos) << r.salida;
+    EXPECT_EQ(NombreEmpresa(a), nombreA);
+
+    // The other company's backup named for this one: refused, untouched.
+    const std::vector<std::string> ajena{"restore", "--database",    Base(a),
+                                         "--from",  deB[0].string(), "--yes"};
+    r = Ejecutar(ajena);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_NE(r.salida.find("es de otra base de datos"), std::string::npos) << r.salida;
+    EXPECT_EQ(NombreEmpresa(a), nombreA);
+    auto dicho = ajena;
+    dicho.push_back("--other-database");
+    r = Ejecutar(dicho);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_EQ(NombreEmpresa(a), nombreB);
+
+    // A database outside the installation, of the same file name.
+    const fs::path suelta = raiz_->path() / "suelta";
+    fs::create_directory(suelta);
+    fs::copy_file(Local(b), suelta / "2024.FDB");
+    const std::string ubicacion =
+        Base(b).substr(0, Base(b).find(':') + 1) + (suelta / "2024.FDB").string();
+    r = Ejecutar({"backup", "--database", ubicacion, "--keep", "1", "--dest", copias.string()});
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    const std::string propio = cli::NombreSinInstalacion((suelta / "2024.FDB").string());
+    EXPECT_EQ(propio.rfind("2024-", 0), 0u) << propio;
+    EXPECT_EQ(cli::Generaciones(copias, propio).size(), 1u);
+    EXPECT_EQ(cli::Generaciones(copias, NombreCopias(a)), deA);
+    EXPECT_EQ(cli::Generaciones(copias, NombreCopias(b)), deB);
+}
+
+// Two runs on one year at once: the second is refused at once, naming the
+// first, and touches nothing; the first ends well and every good backup is
+// still there. The same lock keeps a restore out, and the desktop
+// program's lock (the same helper) keeps the cleaning out.
+TEST_F(Ledra7Admin, ASecondRunOnTheSameYearIsRefusedAtOnceAndNoGoodBackupIsLost) {
+    const std::vector<std::string> una{"backup",
+                                       "--company",
+                                       ejercicios[0].codigoEmpresa,
+                                       "--year",
+                                       ejercicios[0].ejercicio,
+                                       "--keep",
+                                       "2",
+                                       "--verify",
+                                       "--dest",
+                                       copias.string()};
+    ASSERT_EQ(Ejecutar(una).estado, 0);
+    const auto antes = cli::Generaciones(copias, NombreCopias(0));
+    ASSERT_EQ(antes.size(), 1u);
+    const fs::path cerrojo = FicheroCerrojoBase(Local(0));
+    const pid_t primera = Lanzar(una, &servidor_->password(), "", "-primera");
+    const std::string titular = "ledra7-admin backup (proceso " + std::to_string(primera);
+    // Stopped while it holds the year: the others meet it there.
+    bool parada = false;
+    for (int i = 0; i < 3000 && !parada; ++i) {
+        if (Leer(cerrojo).find(titular) != std::string::npos) {
+            ::kill(primera, SIGSTOP);
+            parada = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(parada) << Leer(cerrojo);
+    const auto inicio = std::chrono::steady_clock::now();
+    const Ejecucion segunda = Ejecutar(una);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+    EXPECT_EQ(segunda.estado, 1) << Todo(segunda);
+    EXPECT_NE(segunda.salida.find("está en uso por otra operación: " + titular), std::string::npos)
+        << Todo(segunda);
+    const Ejecucion restaurar =
+        Ejecutar({"restore", "--company", ejercicios[0].codigoEmpresa, "--year",
+                  ejercicios[0].ejercicio, "--dest", copias.string(), "--yes"});
+    EXPECT_EQ(restaurar.estado, 1) << Todo(restaurar);
+    EXPECT_NE(restaurar.salida.find(titular), std::string::npos) << Todo(restaurar);
+    {
+        // The desktop program's lock on another year.
+        const Cerrojo escritorio = BloquearBase(Base(1), Local(1), "limpieza");
+        const Ejecucion limpiar = Ejecutar({"clean", "--company", ejercicios[1].codigoEmpresa,
+                                            "--year", ejercicios[1].ejercicio, "--yes"});
+        EXPECT_EQ(limpiar.estado, 1) << Todo(limpiar);
+        EXPECT_NE(limpiar.salida.find("limpieza (proceso " + std::to_string(::getpid())),
+                  std::string::npos)
+            << Todo(limpiar);
+    }
+    ::kill(primera, SIGCONT);
+    const Ejecucion r = Esperar(primera, "-primera");
+    EXPECT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.salida.find(" verificada"), std::string::npos) << r.salida;
+    const auto despues = cli::Generaciones(copias, NombreCopias(0));
+    ASSERT_EQ(despues.size(), 2u);
+    EXPECT_EQ(despues[0], antes[0]);
+    for (const auto& g : despues)
+        EXPECT_EQ(ComprobarSuma(g), EstadoSuma::Correcta) << g;
+    for (const auto& e : fs::directory_iterator(copias)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+        EXPECT_EQ(n.find(".anterior"), std::string::npos) << n;
+    }
+}
+
+// A backup killed with SIGKILL: its temporary file was its owner's alone
+// from the start, and the next run removes it and says so.
+TEST_F(Ledra7Admin, AKilledBackupsTemporaryFileIsPrivateAndTheNextRunRemovesIt) {
+    const std::vector<std::string> una{"backup",
+                                       "--company",
+                                       ejercicios[0].codigoEmpresa,
+                                       "--year",
+                                       ejercicios[0].ejercicio,
+                                       "--keep",
+                                       "1",
+                                       "--dest",
+                                       copias.string()};
+    const pid_t pid = Lanzar(una, &servidor_->password(), "", "-matada");
+    const std::string sufijo = ".tmp-" + std::to_string(pid);
+    fs::path temporal;
+    for (int i = 0; i < 3000 && temporal.empty(); ++i) {
+        for (const auto& e : fs::directory_iterator(copias))
+            if (e.path().string().ends_with(sufijo))
+                temporal = e.path();
+        if (temporal.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(temporal.empty()) << "no temporary file of the run's own";
+    const auto permisos = fs::status(temporal).permissions();
+    EXPECT_EQ(permisos & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    // The command and every tool it started (its session) killed.
+    for (const auto& p : fs::directory_iterator("/proc")) {
+        const std::string stat = Leer(p.path() / "stat");
+        if (stat.empty())
+            continue;
+        std::istringstream campos(stat.substr(stat.rfind(')') + 1));
+        std::string estado;
+        pid_t padre = 0, grupo = 0, sesion = 0;
+        if ((campos >> estado >> padre >> grupo >> sesion) && sesion == pid)
+            ::kill(std::stoi(p.path().filename().string()), SIGKILL);
+    }
+    Esperar(pid, "-matada");
+    ASSERT_TRUE(fs::exists(temporal));
+
+    const Ejecucion r = Ejecutar(una);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.error.find("Se ha borrado " + temporal.string()), std::string::npos) << Todo(r);
+    EXPECT_FALSE(fs::exists(temporal));
+    const auto g = cli::Generaciones(copias, NombreCopias(0));
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(ComprobarSuma(g[0]), EstadoSuma::Correcta);
+}
+
+// A new installation has no year yet: the nightly backup of everything
+// has nothing to do, says so and ends well.
+TEST_F(Ledra7Admin, BackupOfEverythingWithNoYearEndsWellWithANotice) {
+    {
+        db::Database bd(
+            servidor_->host() + ":" + (programa / "AdministradorLedra7SQL.GDB").string(), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr, "UPDATE EMPRESAS SET EJERCICIOACTIVO = NULL");
+        db::executeSql(bd, tr, "DELETE FROM ACCESOMENUS");
+        db::executeSql(bd, tr, "DELETE FROM USUARIOSACCESO");
+        db::executeSql(bd, tr, "DELETE FROM EJERCICIOS");
+        tr.commit();
+    }
+    const Ejecucion r = Ejecutar({"backup", "--all", "--keep", "2", "--dest", copias.string()});
+    EXPECT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.error.find("no tiene ningún ejercicio"), std::string::npos) << Todo(r);
+    EXPECT_TRUE(fs::is_empty(copias));
+}
+
+// A year whose cleaning was interrupted (its mark left): a verified backup
+// and a validation both say so, and end with status 1.
+TEST_F(Ledra7Admin, AnUnfinishedCleaningIsReportedByVerifiedBackupAndValidate) {
+    {
+        db::Database bd(Base(2), Params());
+        bd.open();
+        db::Transaction tr(bd);
+        db::executeSql(bd, tr, "CREATE SEQUENCE LIMPIEZA_EN_CURSO");
+        tr.commit();
+    }
+    const std::vector<std::string> sel{"--company", ejercicios[2].codigoEmpresa, "--year",
+                                       ejercicios[2].ejercicio};
+    std::vector<std::string> copia{"backup", "--verify", "--keep", "1", "--dest", copias.string()};
+    copia.insert(copia.end(), sel.begin(), sel.end());
+    Ejecucion r = Ejecutar(copia);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_NE(r.salida.find("verificada; "), std::string::npos) << r.salida;
+    EXPECT_NE(r.salida.find("LIMPIEZA SIN TERMINAR"), std::string::npos) << r.salida;
+    std::vector<std::string> validar{"validate"};
+    validar.insert(validar.end(), sel.begin(), sel.end());
+    r = Ejecutar(validar);
+    EXPECT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_NE(r.salida.find("LIMPIEZA SIN TERMINAR"), std::string::npos) << r.salida;
+}
+
+// A restore killed after the full shutdown and before the rename leaves
+// the year whole but shut, with the complete new file beside it: the next
+// run brings it online, says so, and does its work.
+TEST_F(Ledra7Admin, AYearLeftShutByAnInterruptedRestoreIsBroughtOnlineByTheNextRun) {
+    const std::size_t i = 3;
+    const auto filas = ContarFilas(Base(i), Params());
+    fs::copy_file(Local(i), NombreAparcado(Local(i)));
+    db::Database::shutDownFull(Base(i), Params(), 1);
+    ASSERT_TRUE(EnCierreTotal(Local(i)));
+    const Ejecucion r =
+        Ejecutar({"backup", "--company", ejercicios[i].codigoEmpresa, "--year",
+                  ejercicios[i].ejercicio, "--keep", "1", "--dest", copias.string()});
+    EXPECT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.error.find("Se ha vuelto a abrir"), std::string::npos) << Todo(r);
+    EXPECT_FALSE(EnCierreTotal(Local(i)));
+    EXPECT_EQ(ContarFilas(Base(i), Params()), filas);
+    EXPECT_EQ(cli::Generaciones(copias, NombreCopias(i)).size(), 1u);
+}
+
+// The newest generation with its row counts altered is passed over by a
+// restore, which takes the older good one and says which it took and why
+// the newer one was not used.
+TEST_F(Ledra7Admin, ARestoreSaysWhichGenerationItTookAndWhyNewerOnesWerePassedOver) {
+    const std::vector<std::string> sel{"--company", ejercicios[4].codigoEmpresa, "--year",
+                                       ejercicios[4].ejercicio, "--dest", copias.string()};
+    std::vector<std::string> copia{"backup", "--keep", "3"};
+    copia.insert(copia.end(), sel.begin(), sel.end());
+    ASSERT_EQ(Ejecutar(copia).estado, 0);
+    ASSERT_EQ(Ejecutar(copia).estado, 0);
+    const auto g = cli::Generaciones(copias, NombreCopias(4));
+    ASSERT_EQ(g.size(), 2u);
+    std::ofstream(FicheroFilas(g[1]), std::ios::app) << "OTRA\t1\n";
+    EXPECT_EQ(ComprobarSuma(g[1]), EstadoSuma::Distinta);
+    std::vector<std::string> restaurar{"restore", "--yes"};
+    restaurar.insert(restaurar.end(), sel.begin(), sel.end());
+    const Ejecucion r = Ejecutar(restaurar);
+    ASSERT_EQ(r.estado, 0) << Todo(r);
+    EXPECT_NE(r.salida.find("restaurada desde " + g[0].string()), std::string::npos) << r.salida;
+    EXPECT_NE(r.salida.find(g[1].string() + ": su suma de comprobación no coincide"),
+              std::string::npos)
+        << r.salida;
 }

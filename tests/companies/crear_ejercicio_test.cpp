@@ -2,6 +2,8 @@
 // database and an embedded administrator database: the proposals, the whole
 // button with its scripted answers, the refusals and a failure halfway.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -271,7 +273,13 @@ TEST_F(CrearEjercicios, RefusalsCreateNothingAndStillEndTheProcess) {
         try {
             op.Ejecutar({empresa, "2024", ocupado}, avance);
         } catch (const ErrorCrearEjercicio& e) {
-            EXPECT_STREQ(e.what(), kFicheroYaExiste);
+            // No year uses it: it is named as what a killed creation may
+            // have left.
+            const std::string t = e.what();
+            EXPECT_EQ(t.rfind(kFicheroYaExiste, 0), 0u) << t;
+            EXPECT_NE(t.find("Ningún ejercicio de la instalación usa " + ocupado),
+                      std::string::npos)
+                << t;
             throw;
         },
         ErrorCrearEjercicio);
@@ -434,3 +442,25 @@ TEST_F(CrearEjercicios, ThroughTheServerTheCopyIsTheServersBackupAndRestore) {
 }
 
 }  // namespace
+
+// What a creation killed halfway left: its temporary copy of a process
+// that no longer runs goes, and the user is told.
+TEST_F(CrearEjercicios, TheTemporaryCopyOfAKilledCreationIsRemovedAndTold) {
+    const std::string destino = dir.file("EMPRESA_2024.FDB");
+    // A process number nobody uses: a child that has ended.
+    const pid_t muerto = ::fork();
+    if (muerto == 0)
+        _exit(0);
+    ::waitpid(muerto, nullptr, 0);
+    const std::string resto = destino + ".creando-" + std::to_string(muerto);
+    { std::ofstream(resto) << "a medias"; }
+    ui.olvidar();
+    CrearEjercicio op(*datos);
+    const DatosEjercicio nuevo = op.Ejecutar({empresa, "2024", destino}, avance);
+    EXPECT_EQ(nuevo.Ejercicio, "2024");
+    EXPECT_FALSE(fs::exists(resto));
+    const auto avisos = ui.notificaciones("Aviso");
+    ASSERT_FALSE(avisos.empty());
+    EXPECT_NE(avisos[0].detalle.find("Se ha borrado " + resto), std::string::npos)
+        << avisos[0].detalle;
+}

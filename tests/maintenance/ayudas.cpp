@@ -207,7 +207,8 @@ bool esperarFichero(const fs::path& fichero, std::uint64_t bytes) {
 std::vector<std::string> ficheros(const fs::path& carpeta) {
     std::vector<std::string> v;
     for (const auto& f : fs::directory_iterator(carpeta))
-        v.push_back(f.path().filename().string());
+        if (!f.path().filename().string().ends_with(".ledra7-lock"))
+            v.push_back(f.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
 }

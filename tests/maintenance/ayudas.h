@@ -117,7 +117,7 @@ class VentanaPrueba : public VentanaProgresoIB {
 std::vector<pid_t> procesosCon(const std::string& fragmento);
 // Waits until fichero exists and holds at least bytes.
 bool esperarFichero(const std::filesystem::path& fichero, std::uint64_t bytes);
-// The files of a folder, sorted.
+// The files of a folder, sorted; the operations' lock files left out.
 std::vector<std::string> ficheros(const std::filesystem::path& carpeta);
 // SHA-256 of a file as sha256sum prints it.
 std::string sumaDe(const std::filesystem::path& fichero);

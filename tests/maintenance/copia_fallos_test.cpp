@@ -189,20 +189,30 @@ TEST_F(CopiaLocal, AChangedByteIsFoundBeforeAnyRestoreAndByTheVerification) {
     EXPECT_NE(buena.texto.find("3000 filas"), std::string::npos) << buena.texto;
     EXPECT_EQ(test::ficheros(carpeta),
               (std::vector<std::string>{"EMP01_2024.FDB", "EMP01_2024.gbk", "EMP01_2024.gbk.filas",
-                                        "EMP01_2024.gbk.sha256"}));
+                                        "EMP01_2024.gbk.origen", "EMP01_2024.gbk.sha256"}));
 
-    // Rows missing from a backup: its recorded counts say more.
+    // Rows missing from a backup: its recorded counts say more. The
+    // checksum covers the counts, so a changed count is a changed backup;
+    // without the checksum the rows themselves tell.
     const std::string filas = FicheroFilas(gbk).string();
-    const std::string filasBuenas = [&] {
-        std::ifstream f(filas);
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    }();
+    auto leer = [](const std::string& f) {
+        std::ifstream i(f);
+        return std::string((std::istreambuf_iterator<char>(i)), std::istreambuf_iterator<char>());
+    };
+    const std::string filasBuenas = leer(filas);
+    const std::string sumaBuena = leer(FicheroSuma(gbk).string());
     std::ofstream(filas, std::ios::trunc) << "T\t3001\n";
+    auto cambiada = VerificarCopia(copia.IbManager, gbk, kEmbebido);
+    EXPECT_FALSE(cambiada.correcta);
+    EXPECT_NE(cambiada.texto.find("ha cambiado"), std::string::npos) << cambiada.texto;
+    fs::remove(FicheroSuma(gbk));
     auto corta = VerificarCopia(copia.IbManager, gbk, kEmbebido);
     EXPECT_FALSE(corta.correcta);
     EXPECT_NE(corta.texto.find("T: 3001 en la copia, 3000 restauradas"), std::string::npos)
         << corta.texto;
     std::ofstream(filas, std::ios::trunc) << filasBuenas;
+    std::ofstream(FicheroSuma(gbk).string(), std::ios::trunc) << sumaBuena;
+    ASSERT_EQ(ComprobarSuma(gbk), EstadoSuma::Correcta);
 
     // One changed byte.
     {
@@ -218,14 +228,14 @@ TEST_F(CopiaLocal, AChangedByteIsFoundBeforeAnyRestoreAndByTheVerification) {
     auto errores = ui.notificaciones("AvisoError");
     ASSERT_FALSE(errores.empty());
     EXPECT_NE(errores.back().detalle.find("ha cambiado desde que se hizo"), std::string::npos);
-    EXPECT_EQ(test::ficheros(carpeta).size(), 4u);  // nothing built from it stays
+    EXPECT_EQ(test::ficheros(carpeta).size(), 5u);  // nothing built from it stays
     EXPECT_EQ(inodo(bd), fichero);
     EXPECT_EQ(test::huella(bd, kEmbebido), antes);
     auto mala = VerificarCopia(copia.IbManager, gbk, kEmbebido);
     EXPECT_FALSE(mala.correcta);
     EXPECT_NE(mala.texto.find("ha cambiado"), std::string::npos);
     // The scratch file of the verification never stays.
-    EXPECT_EQ(test::ficheros(carpeta).size(), 4u);
+    EXPECT_EQ(test::ficheros(carpeta).size(), 5u);
 }
 
 TEST_F(CopiaLocal, AFailedOrKilledBackupLeavesThePreviousOneAsItWas) {
@@ -239,8 +249,13 @@ TEST_F(CopiaLocal, AFailedOrKilledBackupLeavesThePreviousOneAsItWas) {
     ventana.mientras = [&](const std::string& titulo) {
         if (!empieza(titulo, "Copia de seguridad"))
             return;
-        ASSERT_TRUE(test::esperarFichero(gbk + ".tmp", 256 * 1024));
-        matar(gbk + ".tmp");
+        const std::string temporal = gbk + ".tmp-" + std::to_string(::getpid());
+        ASSERT_TRUE(test::esperarFichero(temporal, 256 * 1024));
+        // Its owner's alone from the start.
+        EXPECT_EQ(
+            fs::status(temporal).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+        matar(temporal);
     };
     ui.olvidar();
     EXPECT_FALSE(copia.BotonCrearCopiaClick());
@@ -278,19 +293,19 @@ TEST_F(CopiaLocal, AFailedOrKilledBackupLeavesThePreviousOneAsItWas) {
 
 TEST_F(CopiaLocal, AFullDiskDuringARestoreLeavesTheDatabaseUntouchedAndARetryWorks) {
     crear(30000);
-    ASSERT_TRUE(copia.BotonCrearCopiaClick());
-    borrarFilas(bd, kEmbebido);
-    const auto listado = test::ficheros(carpeta);
     test::DiscoPequeno disco(dir.path(), 512ull << 20);
     if (!disco.montado())
         GTEST_SKIP() << "a small disk needs root";
-    std::uint64_t ocupado = 0;
-    for (const auto& f : listado) {
-        fs::copy_file(carpeta / f, disco.path() / f);
-        ocupado += fs::file_size(carpeta / f);
-    }
-    ASSERT_TRUE(disco.cambiarTamano(ocupado + fs::file_size(bd) / 3));
+    // The year and its backup made on the small disk.
+    fs::copy_file(bd, disco.path() / fs::path(bd).filename());
     usar(disco.path());
+    ASSERT_TRUE(copia.BotonCrearCopiaClick());
+    borrarFilas(bd, kEmbebido);
+    const auto listado = test::ficheros(disco.path());
+    std::uint64_t ocupado = 0;
+    for (const auto& f : listado)
+        ocupado += fs::file_size(disco.path() / f);
+    ASSERT_TRUE(disco.cambiarTamano(ocupado + fs::file_size(bd) / 3));
     const auto antes = test::huella(bd, kEmbebido);
     const auto fichero = inodo(bd);
 
@@ -577,3 +592,31 @@ TEST(TFCopyProgressIB, StaysOpenAfterAFailedToolAndClosesByItselfOnlyAfterAGoodO
 }
 
 }  // namespace
+
+// The program killed after the full shutdown of a restore and before its
+// rename: the database is whole but shut, the new file complete beside it.
+// Opening the backup window brings it online and says what was done.
+TEST_F(CopiaLocal, ADatabaseLeftShutByAnInterruptedRestoreIsBroughtOnlineWhenTheWindowOpens) {
+    crear(2000);
+    fs::copy_file(bd, aparcado());
+    copia.IbManager.Filename = bd;
+    ASSERT_TRUE(copia.IbManager.ShutDownTotal());
+    ASSERT_TRUE(EnCierreTotal(bd));
+    ui.olvidar();
+    copia.FormShow();
+    const auto avisos = ui.notificaciones("Aviso");
+    ASSERT_EQ(avisos.size(), 1u) << textoAvisos(ui);
+    EXPECT_EQ(avisos[0].texto, "Restauración interrumpida");
+    EXPECT_NE(avisos[0].detalle.find("Se ha vuelto a abrir"), std::string::npos)
+        << avisos[0].detalle;
+    EXPECT_FALSE(EnCierreTotal(bd));
+    EXPECT_EQ(test::huella(bd, kEmbebido), original);
+    // A database shut on purpose, with no restore's file beside it, is left.
+    fs::remove(aparcado());
+    ASSERT_TRUE(copia.IbManager.ShutDownTotal());
+    ui.olvidar();
+    copia.FormShow();
+    EXPECT_TRUE(EnCierreTotal(bd));
+    copia.IbManager.Filename = bd;
+    EXPECT_TRUE(copia.IbManager.Online());
+}

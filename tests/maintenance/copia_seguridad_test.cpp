@@ -87,12 +87,13 @@ TEST_F(CopiaServidor, BackupAndRestoreInPlaceKeepEveryRowAndLeaveTheSafetyCopy) 
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), original);
     EXPECT_EQ(modoCierre(bd), 0);
     auto f = test::ficheros(carpeta);
-    ASSERT_EQ(f.size(), 5u) << ::testing::PrintToString(f);
+    ASSERT_EQ(f.size(), 6u) << ::testing::PrintToString(f);
     EXPECT_EQ(f[0], "EMP01_2024.FDB");
     EXPECT_EQ(f[1].rfind("EMP01_2024.FDB.", 0), 0u);  // the safety copy
     EXPECT_EQ(f[2], "EMP01_2024.gbk");
     EXPECT_EQ(f[3], "EMP01_2024.gbk.filas");
-    EXPECT_EQ(f[4], "EMP01_2024.gbk.sha256");
+    EXPECT_EQ(f[4], "EMP01_2024.gbk.origen");
+    EXPECT_EQ(f[5], "EMP01_2024.gbk.sha256");
     // The safety copy is the replaced file, kept shut down.
     EXPECT_THROW(modoCierre(test::enServidor(carpeta / f[1])), db::Error);
     EXPECT_EQ(copia.RutaDeDestino, test::enServidor(carpeta / "EMP01_2024_BACKUP.FDB"));
@@ -149,7 +150,7 @@ TEST_F(CopiaServidor, RestoreIsRefusedWhileAnotherProcessIsAttached) {
     EXPECT_EQ(test::huella(bd, test::parametrosServidor()), antes);
     EXPECT_EQ(test::ficheros(carpeta),
               (std::vector<std::string>{"EMP01_2024.FDB", "EMP01_2024.gbk", "EMP01_2024.gbk.filas",
-                                        "EMP01_2024.gbk.sha256"}));
+                                        "EMP01_2024.gbk.origen", "EMP01_2024.gbk.sha256"}));
 }
 
 TEST_F(CopiaServidor, MissingFilesAreReportedAndNothingIsTouched) {

@@ -427,6 +427,64 @@ TEST_F(Limpiar, ACleaningKilledHalfwayKeepsEveryRowAndIsOfferedToBeFinished) {
     EXPECT_TRUE(ui.notificaciones().empty());
 }
 
+// Killed at the first counter, in the middle of them and after the last
+// one: the counters always agree with the rows (a new journal line gets a
+// number no line has), and the mark offers to finish what is left.
+TEST_F(Limpiar, ACleaningKilledAtTheCountersLeavesThemConsistentWithTheRows) {
+    bd->open();
+    const auto diario = valor(*bd, "SELECT COUNT(*) FROM DIARIO");
+    bd->close();
+    datos->CerrarBDAdministracionN7();  // the embedded engine allows one process per file
+    const std::string antes = dir.file("antes.FDB");
+    fs::copy_file(ruta, antes);
+    for (const char* paso : {"42", "48", "54"}) {
+        SCOPED_TRACE(std::string("killed after step ") + paso);
+        fs::copy_file(antes, ruta, fs::copy_options::overwrite_existing);
+        const std::string senal = dir.file(std::string("senal") + paso);
+        QProcess hijo;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("LEDRA_HIJO_DEMO", QString::fromStdString(dir.path().string()));
+        env.insert("LEDRA_HIJO_EMPRESA", QString::number(idEmpresa));
+        env.insert("LEDRA_HIJO_EJERCICIO", QString::number(idEjercicio));
+        env.insert("LEDRA_HIJO_PASO", paso);
+        env.insert("LEDRA_HIJO_SENAL", QString::fromStdString(senal));
+        hijo.setProcessEnvironment(env);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LimpiezaHijo.*"});
+        ASSERT_TRUE(hijo.waitForStarted());
+        bool llego = false;
+        for (int i = 0; i < 600 && !llego; ++i) {
+            llego = fs::exists(senal);
+            if (!llego)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(static_cast<pid_t>(hijo.processId()), SIGKILL);
+        hijo.waitForFinished();
+        ASSERT_TRUE(llego) << hijo.readAll().toStdString();
+
+        bd->open();
+        const auto filas = valor(*bd, "SELECT COUNT(*) FROM DIARIO");
+        EXPECT_TRUE(filas == 0 || filas == diario) << filas;
+        EXPECT_GE(valor(*bd, "SELECT GEN_ID(GENIDDIARIO, 0) FROM RDB$DATABASE"),
+                  valor(*bd, "SELECT COALESCE(MAX(IDDIARIO_DIA), 0) FROM DIARIO"));
+        EXPECT_EQ(marcas(*bd), 1) << "the cleaning is still offered";
+        bd->close();
+    }
+    // The last state is finished when the year is opened: counters at zero.
+    ASSERT_TRUE(datos->AbrirBDAdministracionN7());
+    datos->tEjercicios.setParam("ParIdEmpresa", idEmpresa);
+    datos->tEjercicios.open();
+    ui.olvidar();
+    ui.responder(true);
+    EXPECT_TRUE(RevisarLimpieza(*datos, idEjercicio));
+    bd->open();
+    EXPECT_EQ(valor(*bd, "SELECT COUNT(*) FROM DIARIO"), 0);
+    EXPECT_EQ(valor(*bd, "SELECT GEN_ID(GENIDDIARIO, 0) FROM RDB$DATABASE"), 0);
+    EXPECT_EQ(marcas(*bd), 0);
+    EXPECT_EQ(triggersInactivos(*bd), 0);
+    bd->close();
+}
+
 TEST_F(Limpiar, ABalanceTriggerLeftOffIsReportedAndSwitchedOnWhenTheUserAgrees) {
     bd->open();
     ejecutar(*bd, {"ALTER TRIGGER TRDIARIO2 INACTIVE"});

@@ -206,3 +206,93 @@ TEST(LimpiezaContabilidad, AYearOnAGivenConnectionEndsEmptyAndTheConnectionStays
 }
 
 }  // namespace
+
+// A restore the tool cannot finish says why in the tool's own words: its
+// "gbak: ERROR:" lines, not the progress lines before them that merely
+// contain the word (a column called REC_DESCRIPCIONERROR_SII), and that the
+// database was left as it was.
+TEST(CopiaSeguridadBD, AFailedRestoreGivesTheToolsOwnReasonAndLeavesTheDatabase) {
+    test::TempDir dir;
+    const std::string bd = (dir.path() / "EMP01_2024.FDB").string();
+    const std::string gbk = (dir.path() / "EMP01_2024.gbk").string();
+    test::crearBaseConFilas(bd, kEmbebido, 3000, 200);
+    {
+        db::Database c(bd, kEmbebido);
+        c.open();
+        db::Transaction tr(c);
+        db::executeSql(c, tr, "ALTER TABLE T ADD REC_DESCRIPCIONERROR_SII VARCHAR(20)");
+        tr.commit();
+    }
+    const auto original = test::huella(bd, kEmbebido);
+    InteraccionGuion ui;
+    TIbManager gestor(ui);
+    CopiaSeguridadBD copia(gestor, {});
+    const Credenciales credenciales;
+    AvanceContado avance;
+    copia.Crear(bd, gbk, credenciales, avance);
+    // The backup cut short, without its checksum: the tool stops halfway.
+    fs::resize_file(gbk, fs::file_size(gbk) * 2 / 3);
+    fs::remove(FicheroSuma(gbk));
+    CopiaSeguridadBD::OpcionesRestauracion opciones;
+    opciones.conSuma = false;
+    opciones.otrosConectados = [] { return false; };
+    const ino_t antes = inodo(bd);
+    try {
+        copia.Restaurar(bd, gbk, credenciales, avance, opciones);
+        ADD_FAILURE() << "a cut backup was restored";
+    } catch (const ErrorCopia& e) {
+        const std::string t = e.what();
+        // gbak's own line for a backup cut short.
+        EXPECT_NE(t.find("\r\n\r\nERROR: Backup incomplete"), std::string::npos) << t;
+        EXPECT_EQ(t.find("REC_DESCRIPCIONERROR_SII"), std::string::npos) << t;
+        EXPECT_EQ(t.find("restoring"), std::string::npos) << t;
+        EXPECT_NE(t.find("La base de datos no se ha tocado"), std::string::npos) << t;
+    }
+    EXPECT_EQ(inodo(bd), antes);
+    EXPECT_EQ(test::huella(bd, kEmbebido), original);
+    EXPECT_FALSE(fs::exists(NombreAparcado(bd)));
+}
+
+// Each backup records the database it was made from; a restore into
+// another database is refused, with the database untouched, unless told
+// so explicitly.
+TEST(CopiaSeguridadBD, ABackupOfAnotherDatabaseIsRestoredOnlyWhenToldSo) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "0001");
+    fs::create_directories(dir.path() / "0002");
+    const std::string uno = (dir.path() / "0001" / "2024.FDB").string();
+    const std::string dos = (dir.path() / "0002" / "2024.FDB").string();
+    const std::string gbk = (dir.path() / "0002" / "2024.gbk").string();
+    test::crearBaseConFilas(uno, kEmbebido, 10);
+    test::crearBaseConFilas(dos, kEmbebido, 30);
+    const auto deUno = test::huella(uno, kEmbebido), deDos = test::huella(dos, kEmbebido);
+    InteraccionGuion ui;
+    TIbManager gestor(ui);
+    CopiaSeguridadBD copia(gestor, {});
+    const Credenciales credenciales;
+    AvanceContado avance;
+    copia.Crear(dos, gbk, credenciales, avance);
+    ASSERT_EQ(LeerOrigen(gbk), IdentidadBase(dos));
+
+    CopiaSeguridadBD::OpcionesRestauracion opciones;
+    opciones.otrosConectados = [] { return false; };
+    const ino_t antes = inodo(uno);
+    try {
+        copia.Restaurar(uno, gbk, credenciales, avance, opciones);
+        ADD_FAILURE() << "another database's backup was restored";
+    } catch (const ErrorCopia& e) {
+        const std::string t = e.what();
+        EXPECT_NE(t.find("es de otra base de datos"), std::string::npos) << t;
+        EXPECT_NE(t.find(IdentidadBase(dos)), std::string::npos) << t;
+    }
+    EXPECT_EQ(inodo(uno), antes);
+    EXPECT_EQ(test::huella(uno, kEmbebido), deUno);
+    // Its own database, named another way, takes it.
+    EXPECT_FALSE(
+        CopiaDeOtraBase(gbk, dos, (dir.path() / "0002" / ".." / "0002" / "2024.FDB").string()));
+    // Told so, it is restored.
+    opciones.otraBase = true;
+    ASSERT_EQ(copia.Restaurar(uno, gbk, credenciales, avance, opciones),
+              CopiaSeguridadBD::Restauracion::Hecha);
+    EXPECT_EQ(test::huella(uno, kEmbebido), deDos);
+}
