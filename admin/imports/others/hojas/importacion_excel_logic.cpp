@@ -54,6 +54,12 @@ bool ImportacionExcelLogic::IniciarProceso(const std::filesystem::path& diario,
     if (!facturas.empty())
         libroFacturas = readers::AbrirLibro(facturas);
     if (libroDiario) {
+        const DiarioExistente existente = esc_->LeerDiarioExistente(kMarca);
+        if (!esc_->AdmitirDiario(existente)) {
+            Rehusado = true;
+            return false;
+        }
+        yaImportados_ = existente.Importados;
         RegistroErrores log(Log(diario), false);
         auto r = ProcesoDiario(libroDiario->hojaActiva(), libroDiario->fecha1904, log,
                                diario.filename().string());
@@ -144,11 +150,11 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
             codigo.clear();
             asiento = 0;
             if (c.Vacia(1))
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             if (c.Texto(colAsiento) == "Fecha") {
                 if (auto f = ImportacionExcel::LeerFecha(c, 2))
                     fecha = f;
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             }
             asiento = static_cast<int>(c.NumeroOCero(colAsiento, "Asiento"));
             ctx_.Avance.texto("Asiento:  " + c.Texto(colAsiento));
@@ -158,14 +164,17 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
             const double debe = c.NumeroOCero(colDebe, "Debe");
             const double haber = c.NumeroOCero(colHaber, "Haber");
             if (asiento == 0)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
+            recorrido.Asiento(std::to_string(asiento));
             ComprobarCuenta(asiento, codigo, debe, haber, nombre);
+            if (yaImportados_.count(asiento))
+                return RecorridoFilas::Paso::YaImportada;
             const AsientosEspeciales& a = Asientos;
             if ((a.Apertura > 0 && asiento == a.Apertura) || (a.Cierre > 0 && asiento == a.Cierre))
                 return RecorridoFilas::Paso::Seguir;
             const double d = Redondear2(debe), h = Redondear2(haber);
             if (d == 0 && h == 0)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             if (asiento == asientoAnterior) {
                 ++linea;
             } else {
@@ -198,7 +207,8 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
                  {"ID_USUARIOALTA_DIA", db::Value(idSysdba)},
                  {"FECHAALTA_DIA", db::Value(db::DateTime::now())},
                  {"TIPOX_DIA", db::Value(0)},
-                 {"TIPOASIENTO_DIA", db::Value(0)}});
+                 {"TIPOASIENTO_DIA", db::Value(0)},
+                 {"FICHEROTRASPASO_DIA", db::Value(kMarca)}});
             return RecorridoFilas::Paso::Seguir;
         },
         [&](int fila) {

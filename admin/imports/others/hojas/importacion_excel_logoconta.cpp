@@ -84,6 +84,7 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
     std::int64_t gLibro = 0;
     std::string gIva, gContra;
     std::string serie, numero;
+    std::string claveFactura;
     const auto idSysdba = static_cast<long long>(ctx_.IDSYSDBA);
     RecorridoFilas recorrido(ctx_, log, "  Importación LogoConta", fichero);
     recorrido.alDeshacer = [&] {
@@ -99,7 +100,7 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
             gContra = contrapartida;
             CeldasFila c(hoja, fila, fecha1904);
             if (c.Vacia(1))
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             const double orden = c.NumeroOCero(1, "orden");
             auto fecha = ImportacionExcel::LeerFecha(c, 2);
             const std::string factura = c.Texto(3);
@@ -111,7 +112,12 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
             std::tie(serie, numero) =
                 emitidas ? SerieYNumero(factura) : std::pair<std::string, std::string>{"", factura};
             if (factura.empty())
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
+            // An invoice and its continuation rows are written whole.
+            if (orden > 0)
+                claveFactura = std::to_string(fila);
+            if (!claveFactura.empty())
+                recorrido.Asiento(claveFactura);
             const db::Value fechaValor = fecha ? Fecha(*fecha) : db::Value();
             if (orden > 0) {
                 std::int64_t idDiario = 0, asiento = 0;

@@ -410,8 +410,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         if (!hayAnterior || col(f, "NUMERO") != anterior) {
             // Batches end between entries: a process killed midway leaves
             // whole entries only.
-            if (lotes_.LoteLleno())
-                lotes_.Confirmar();
+            lotes_.Asiento();
             hayAnterior = true;
             anterior = col(f, "NUMERO");
             linea = 1;

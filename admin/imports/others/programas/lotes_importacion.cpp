@@ -39,6 +39,24 @@ void LotesImportacion::Confirmar() {
     if (conexion_.Transaccion().active())
         conexion_.Transaccion().commit();
     pendientes_ = 0;
+    enAsiento_ = false;
+}
+
+void LotesImportacion::Asiento() {
+    if (politica_.ConfirmarCadaRegistro)
+        return;
+    if (LoteLleno())
+        Confirmar();
+    if (!puntoAsiento_) {
+        puntoAsiento_ = &Sentencia("SAVEPOINT IMPORTACION_ASIENTO");
+        volverAlAsiento_ = &Sentencia("ROLLBACK TO SAVEPOINT IMPORTACION_ASIENTO");
+    }
+    puntoAsiento_->execute();
+    enAsiento_ = true;
+}
+
+void LotesImportacion::VolverAlAsiento() {
+    volverAlAsiento_->execute();
 }
 
 bool LotesImportacion::LoteLleno() const {
@@ -54,6 +72,7 @@ bool LotesImportacion::Parar() {
 void LotesImportacion::Reiniciar() {
     pendientes_ = 0;
     detenido_ = false;
+    enAsiento_ = false;
 }
 
 void LotesImportacion::CommitRetaining() {

@@ -38,6 +38,10 @@ class LotesImportacion {
     template <class F>
     void Registro(F&& escribir, bool confirmarLote = true);
     void Confirmar();
+    // The rows that follow, up to the next call or commit, are one journal
+    // entry: a full batch is committed first, and a row of the entry that
+    // fails undoes the whole entry (an error never leaves half an entry).
+    void Asiento();
     bool LoteLleno() const;
     // True once the user has asked to stop (asked again on each call).
     bool Parar();
@@ -49,6 +53,7 @@ class LotesImportacion {
     void CommitRetaining();
     void PuntoGuardado();
     void VolverAlPunto();
+    void VolverAlAsiento();
 
     ConexionContabilidad& conexion_;
     AvanceProceso& avance_;
@@ -56,8 +61,11 @@ class LotesImportacion {
     std::vector<std::unique_ptr<db::Statement>> sentencias_;
     db::Statement* puntoGuardado_ = nullptr;
     db::Statement* volverAlPunto_ = nullptr;
+    db::Statement* puntoAsiento_ = nullptr;
+    db::Statement* volverAlAsiento_ = nullptr;
     int pendientes_ = 0;
     bool detenido_ = false;
+    bool enAsiento_ = false;
 };
 
 template <class F>
@@ -71,7 +79,10 @@ void LotesImportacion::Registro(F&& escribir, bool confirmarLote) {
     try {
         escribir();
     } catch (...) {
-        VolverAlPunto();
+        if (enAsiento_)
+            VolverAlAsiento();
+        else
+            VolverAlPunto();
         Confirmar();
         throw;
     }
