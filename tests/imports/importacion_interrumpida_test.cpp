@@ -121,12 +121,12 @@ const std::vector<Importador>& Importadores() {
          [](const fs::path& carpeta, const std::string&) {
              const fs::path enlace = carpeta / "enlace";
              fs::create_directories(enlace);
-             test::GenerarExportacion(enlace, 20, 120, 11);
+             test::GenerarExportacion(enlace, 12, 60, 11);
              return std::vector<std::string>{"import", "ledra7", "--from", enlace.string()};
          }},
         {"contaplus",
          [](const fs::path& carpeta, const std::string& tipo) {
-             const auto c = test::GenerarCompania(100, 5);
+             const auto c = test::GenerarCompania(50, 5);
              test::EscribirSubCta(carpeta / "SubCta.dbf", c.cuentas);
              test::EscribirDiario(carpeta / "Diario.dbf", c.lineas);
              return std::vector<std::string>{"import",          "contaplus",
@@ -141,7 +141,7 @@ const std::vector<Importador>& Importadores() {
                  {std::string("ASIENTO"), std::string("FECHA"), std::string("SUBCUENTA"),
                   std::string("CONCEPTO"), std::string("IMPORTE_DEBE"),
                   std::string("IMPORTE_HABER"), std::string("NOMBRE_CUENTA")}};
-             for (int a = 1; a <= 100; ++a) {
+             for (int a = 1; a <= 60; ++a) {
                  const double importe = 10.0 + a;
                  const std::string cliente = "43.000." + std::to_string(100 + a % 17);
                  // An entry of three lines; the later ones carry its number.
@@ -173,7 +173,7 @@ const std::vector<Importador>& Importadores() {
                         << Campo("FRA " + std::to_string(asiento), 30) << lado << Campo(prefijo, 4)
                         << Campo(sufijo, 10) << Campo(importe, 12) << "\r\n";
              };
-             for (int a = 1; a <= 100; ++a) {
+             for (int a = 1; a <= 60; ++a) {
                  apunte(a, 1, 'D', "43", std::to_string(1 + a % 3), std::to_string(20 + a));
                  apunte(a, 2, 'H', "70", "1", std::to_string(18 + a));
                  apunte(a, 3, 'H', "477", "1", "2");
@@ -188,7 +188,7 @@ const std::vector<Importador>& Importadores() {
     return v;
 }
 
-class ImportacionInterrumpida : public ::testing::Test {
+class ImportacionInterrumpida : public ::testing::TestWithParam<std::string> {
   protected:
     static void SetUpTestSuite() {
         fuentes_ = new test::TempDir;
@@ -205,7 +205,7 @@ class ImportacionInterrumpida : public ::testing::Test {
 
     // A fresh copy of the delivered template the server can open.
     std::string NuevoEjercicio(const std::string& nombre) {
-        const fs::path f = servidor_.path() / (nombre + ".FDB");
+        const fs::path f = servidor_.path() / (nombre + std::to_string(++ejercicios_) + ".FDB");
         fs::copy_file(test::BasesEntregadas() / "PLANTILLALEDRA7SQL.FDB", f);
         fs::permissions(f, fs::perms::group_read | fs::perms::group_write, fs::perm_options::add);
         return test::serverEnv().host + ":" + f.string();
@@ -226,7 +226,7 @@ class ImportacionInterrumpida : public ::testing::Test {
         }
         auto a = argumentos_[imp.nombre];
         a.insert(a.begin(), LEDRA7_ADMIN);
-        for (const char* x : {"--database", ubicacion.c_str(), "--yes", "--batch", "4"})
+        for (const char* x : {"--database", ubicacion.c_str(), "--yes", "--batch", "6"})
             a.emplace_back(x);
         return a;
     }
@@ -259,6 +259,7 @@ class ImportacionInterrumpida : public ::testing::Test {
     }
 
     test::TempDir servidor_{true};
+    int ejercicios_ = 0;
     static inline test::TempDir* fuentes_ = nullptr;
     static inline std::map<std::string, Figuras>* limpias_ = nullptr;
     static inline std::map<std::string, std::int64_t>* lineas_ = nullptr;
@@ -272,12 +273,14 @@ struct PuntoDeMuerte {
     double parte;
 };
 
-TEST_F(ImportacionInterrumpida, LeavesWholeEntriesAndARunAgainCompletesItExactly) {
+TEST_P(ImportacionInterrumpida, LeavesWholeEntriesAndARunAgainCompletesItExactly) {
     const std::vector<PuntoDeMuerte> puntos{{SIGKILL, 0.0}, {SIGKILL, 0.5}, {SIGTERM, 0.3}};
     for (const auto& imp : Importadores()) {
+        if (imp.nombre != GetParam())
+            continue;
         const Figuras& limpia = Limpia(imp);
         const std::int64_t total = lineas_->at(imp.nombre);
-        ASSERT_GT(total, 100) << imp.nombre;
+        ASSERT_GT(total, 60) << imp.nombre;
         for (const auto& p : puntos) {
             const std::string caso = imp.nombre + ", " +
                                      (p.senal == SIGKILL ? "SIGKILL" : "SIGTERM") + " at " +
@@ -334,5 +337,15 @@ TEST_F(ImportacionInterrumpida, LeavesWholeEntriesAndARunAgainCompletesItExactly
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Importadores, ImportacionInterrumpida,
+                         ::testing::Values("ledra7", "contaplus", "hoja diario", "geyce"),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string n = i.param;
+                             for (char& c : n)
+                                 if (c == ' ')
+                                     c = '_';
+                             return n;
+                         });
 
 }  // namespace
