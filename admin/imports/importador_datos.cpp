@@ -211,6 +211,9 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
     std::optional<std::string> asiento;
     bool asientoRechazado = false;
     std::int64_t lineasAsiento = 0;
+    // The line of a line that could not be read, until the next good one:
+    // it may have been the first line of the entry that begins there.
+    std::uint64_t ilegible = 0;
     // Undoes the open entry; the text that tells it, for the log.
     auto deshacerAsiento = [&]() -> std::string {
         volverAlAsiento_->execute();
@@ -219,7 +222,9 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
         r.Importados -= lineasAsiento;
         r.Rechazados += lineasAsiento;
         std::string t = "; se rechaza el asiento " + *asiento + " entero";
-        if (lineasAsiento > 0)
+        if (lineasAsiento == 1)
+            t += " (se deshace su línea anterior)";
+        else if (lineasAsiento > 1)
             t += " (se deshacen sus " + std::to_string(lineasAsiento) + " líneas anteriores)";
         lineasAsiento = 0;
         return t;
@@ -252,6 +257,7 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
                 std::string motivo = rec.error;
                 if (asiento && !asientoRechazado && !cadaRegistro)
                     motivo += deshacerAsiento();
+                ilegible = rec.line;
                 Guardar();
                 pendientes = 0;
                 Rechazar(motivo, t, log, fichero, r);
@@ -281,10 +287,24 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
                 asiento = clave;
                 asientoRechazado = false;
                 lineasAsiento = 0;
+                if (ilegible > 0) {
+                    // The entry that begins after an unreadable line may
+                    // have lost its first line there: not kept either.
+                    const std::string motivo = "sigue a la línea " + std::to_string(ilegible) +
+                                               ", que no se ha podido leer y puede ser suya" +
+                                               deshacerAsiento();
+                    ilegible = 0;
+                    Guardar();
+                    pendientes = 0;
+                    Rechazar(motivo, Rechazo(), log, fichero, r);
+                    continue;
+                }
             } else if (clave && asientoRechazado) {
+                ilegible = 0;
                 ++r.Rechazados;  // a line of an entry already rejected and logged
                 continue;
             }
+            ilegible = 0;
             std::string motivo;
             bool escrito = false;
             if (registro_.size() > campos_.size()) {

@@ -145,11 +145,12 @@ ResultadoPase RecorridoFilas::Recorrer(int desde, int hasta, const Fila& fila, c
                     asientoRechazado_ = true;
                     r.Importadas -= filasAsiento_;
                     r.Rechazadas += filasAsiento_;
-                    motivo +=
-                        "; se rechaza el asiento " + *asiento_ + " entero" +
-                        (filasAsiento_ > 0 ? " (se deshacen sus " + std::to_string(filasAsiento_) +
-                                                 " filas anteriores)"
-                                           : std::string());
+                    motivo += "; se rechaza el asiento " + *asiento_ + " entero";
+                    if (filasAsiento_ == 1)
+                        motivo += " (se deshace su fila anterior)";
+                    else if (filasAsiento_ > 1)
+                        motivo += " (se deshacen sus " + std::to_string(filasAsiento_) +
+                                  " filas anteriores)";
                     filasAsiento_ = 0;
                 } else {
                     volver_->execute();
