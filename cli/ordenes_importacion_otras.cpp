@@ -145,11 +145,10 @@ int Hoja(Contexto& c, Destino& d, F&& importar) {
     try {
         ok = importar(texto);
     } catch (const std::exception& ex) {
-        try {
-            d.cx.Transaccion().commit();
-        } catch (...) {
-        }
-        c.Resultado(d.e, false, TextoError(ex));
+        c.Resultado(d.e, false, ConfirmarTrasError(TextoError(ex), [&] {
+                        if (d.cx.Transaccion().active())
+                            d.cx.Transaccion().commit();
+                    }));
         return c.Estado();
     }
     c.Resultado(d.e, ok, texto);

@@ -386,6 +386,18 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
     return r;
 }
 
+std::string ConfirmarTrasError(const std::string& error, const std::function<void()>& confirmar) {
+    try {
+        confirmar();
+    } catch (const std::exception& e) {
+        return error +
+               ". Además, no se ha podido guardar lo importado desde la última confirmación, que "
+               "se ha perdido: " +
+               e.what();
+    }
+    return error;
+}
+
 int LeerIDSYSDBA(db::Database& bd, db::Transaction& tr) {
     db::Statement q(bd, tr, "SELECT IDUSUARIOS_USU FROM USUARIOS WHERE USUARIO_USU = \"SYSDBA\"");
     q.openCursor();

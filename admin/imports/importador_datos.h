@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -189,6 +190,11 @@ class TImportadorDatos {
     bool anotarSinPreguntar_ = false;
     std::vector<std::string> avisos_;
 };
+
+// Commits what an import did before an error and returns the error's text;
+// when that commit fails too, the text says so (what was done since the
+// last commit is lost) rather than let the user think it was kept.
+std::string ConfirmarTrasError(const std::string& error, const std::function<void()>& confirmar);
 
 // The key of the USUARIOS row of SYSDBA in the accounting database; 0 when
 // there is none.

@@ -102,7 +102,8 @@ TImportadorCuentasExplotacion::TImportadorCuentasExplotacion(ContextoImportacion
     AgregarCampo("NOMBRE_EXP", 3, true);
     for (int i = 1; i <= kPrefijosDebe + kPrefijosHaber; ++i)
         AgregarCampo("PREFIJO" + std::to_string(i), 3, true);
-    // Exporters write one more, empty, field after the 82 of the layout.
+    // Exporters write one more field after the 82 of the layout; it is not
+    // read.
     AgregarCampo("FILLER", 3);
 }
 

@@ -157,6 +157,9 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
                 return RecorridoFilas::Paso::Omitir;
             }
             asiento = static_cast<int>(c.NumeroOCero(colAsiento, "Asiento"));
+            // The entry is named before its other cells are read.
+            if (asiento != 0)
+                recorrido.Asiento(std::to_string(asiento));
             ctx_.Avance.texto("Asiento:  " + c.Texto(colAsiento));
             const std::string concepto = colConcepto ? c.Texto(*colConcepto) : "";
             const std::string nombre = colNombre ? c.Texto(*colNombre) : "";
@@ -165,7 +168,6 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
             const double haber = c.NumeroOCero(colHaber, "Haber");
             if (asiento == 0)
                 return RecorridoFilas::Paso::Omitir;
-            recorrido.Asiento(std::to_string(asiento));
             ComprobarCuenta(asiento, codigo, debe, haber, nombre);
             if (yaImportados_.count(asiento))
                 return RecorridoFilas::Paso::YaImportada;

@@ -102,6 +102,12 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
             if (c.Vacia(1))
                 return RecorridoFilas::Paso::Omitir;
             const double orden = c.NumeroOCero(1, "orden");
+            // An invoice and its continuation rows are written whole; the
+            // invoice is named before any other cell is read.
+            if (orden > 0)
+                claveFactura = std::to_string(fila);
+            if (!claveFactura.empty())
+                recorrido.Asiento(claveFactura);
             auto fecha = ImportacionExcel::LeerFecha(c, 2);
             const std::string factura = c.Texto(3);
             const std::string nif = c.Texto(5);
@@ -113,11 +119,6 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
                 emitidas ? SerieYNumero(factura) : std::pair<std::string, std::string>{"", factura};
             if (factura.empty())
                 return RecorridoFilas::Paso::Omitir;
-            // An invoice and its continuation rows are written whole.
-            if (orden > 0)
-                claveFactura = std::to_string(fila);
-            if (!claveFactura.empty())
-                recorrido.Asiento(claveFactura);
             const db::Value fechaValor = fecha ? Fecha(*fecha) : db::Value();
             if (orden > 0) {
                 std::int64_t idDiario = 0, asiento = 0;

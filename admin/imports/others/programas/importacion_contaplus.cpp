@@ -266,14 +266,10 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
             lotes_.Confirmar();
         }
     } catch (const std::exception& e) {
-        // What was committed stays; the row in hand was undone.
-        try {
-            lotes_.Confirmar();
-        } catch (...) {
-        }
+        // What was committed stays; the entry in hand was undone.
+        resultado_.Error = ConfirmarTrasError(e.what(), [&] { lotes_.Confirmar(); });
         avance_.terminar();
-        resultado_.Error = e.what();
-        ui_.mensaje(e.what());
+        ui_.mensaje(resultado_.Error);
         return resultado_;
     }
     avance_.terminar();

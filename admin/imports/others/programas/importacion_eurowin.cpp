@@ -297,13 +297,9 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
                        "EXECUTE PROCEDURE PRACTUALIZARCONTADORESEMPRESA");
         lotes_.Confirmar();
     } catch (const std::exception& e) {
-        try {
-            lotes_.Confirmar();
-        } catch (...) {
-        }
-        r_.Error = e.what();
+        r_.Error = ConfirmarTrasError(e.what(), [&] { lotes_.Confirmar(); });
         avance_.terminar();
-        ui_.mensaje(e.what());
+        ui_.mensaje(r_.Error);
         return r_;
     }
     avance_.terminar();
