@@ -30,6 +30,7 @@ int ImportarLedra7(Contexto& c) {
     imp.RutaEnlaceN7 = carpeta;
     // Rejected records go to each file's log; nobody is asked about them.
     imp.PreguntarRechazos = false;
+    imp.Politica.RegistrosPorLote = c.args().entero("--batch", imp.Politica.RegistrosPorLote, 1);
     std::set<FicheroLedra7> marcadas;
     for (const auto& d : FicherosLedra7())
         if (imp.Disponible(d.fichero) && fs::exists(imp.BuscarEnEnlace(d.nombre), ec))
@@ -43,20 +44,22 @@ int ImportarLedra7(Contexto& c) {
         c.Resultado(e, false, "no confirmado; no se importa");
         return c.Estado();
     }
-    try {
-        imp.LeerIDSYSDBA();
-        imp.ImportacionSelectiva(marcadas, c.avance());
-    } catch (const std::exception& ex) {
-        c.Resultado(e, false, TextoError(ex));
-        return c.Estado();
-    }
-    for (const auto& [fichero, r] : imp.Resultados()) {
+    // A line per file as soon as it is finished: a run killed later keeps
+    // the lines of the files it finished.
+    imp.AlTerminarFichero = [&](FicheroLedra7 fichero, const ResultadoFichero& r) {
         const auto& d = Descripcion(fichero);
-        const EjercicioInstalacion linea{e.codigoEmpresa, "", e.ejercicio,
-                                         e.ruta + ") " + d.nombre + " (" + carpeta.string()};
+        // "0001 2024 (ruta) Diario (carpeta): ..." or, with --database,
+        // "ruta Diario (carpeta): ...".
+        const bool conAnio = !e.codigoEmpresa.empty() || !e.ejercicio.empty();
+        const EjercicioInstalacion linea{
+            e.codigoEmpresa, "", e.ejercicio,
+            conAnio ? e.ruta + ") " + d.nombre + " (" + carpeta.string()
+                    : e.ruta + " " + d.nombre + " (" + carpeta.string() + ")"};
         std::string texto = std::to_string(r.Leidos) + " leídos, " + std::to_string(r.Importados) +
                             " importados, " + std::to_string(r.Rechazados) + " rechazados";
-        if (r.Rechazados > 0)
+        if (r.Avisos > 0)
+            texto += ", " + std::to_string(r.Avisos) + " importados con un aviso";
+        if (r.Rechazados > 0 || r.Avisos > 0)
             texto += " (motivos en " + imp.FicheroEnlace(d.log).string() + ")";
         if (r.BytesSinFinDeLinea > 0)
             texto += "; el fichero acaba a media línea: " + std::to_string(r.BytesSinFinDeLinea) +
@@ -64,6 +67,13 @@ int ImportarLedra7(Contexto& c) {
         if (r.Detenido)
             texto += "; interrumpido";
         c.Resultado(linea, r.Rechazados == 0 && !r.Detenido && r.BytesSinFinDeLinea == 0, texto);
+    };
+    try {
+        imp.LeerIDSYSDBA();
+        imp.ImportacionSelectiva(marcadas, c.avance());
+    } catch (const std::exception& ex) {
+        c.Resultado(e, false, TextoError(ex));
+        return c.Estado();
     }
     for (const auto& f : marcadas)
         if (!imp.Resultados().count(f))

@@ -99,6 +99,12 @@ std::unique_ptr<Destino> AbrirDestino(Contexto& c) {
     return d;
 }
 
+// --batch: the rows written between two commits (at most one batch is lost
+// when the process dies; entries are never cut).
+int Lote(Contexto& c, int defecto) {
+    return c.args().entero("--batch", defecto, 1);
+}
+
 bool Confirmado(Contexto& c, const Destino& d, const std::string& que) {
     if (c.ui().preguntarSiNo("Se importará " + que + " en " + Contexto::Nombre(d.e) +
                              ". ¿Continuar?"))
@@ -108,10 +114,20 @@ bool Confirmado(Contexto& c, const Destino& d, const std::string& que) {
 }
 
 std::string Pase(const char* que, const ResultadoPase& r) {
-    return std::string(que) + ": " + std::to_string(r.Leidas) + " leídas, " +
-           std::to_string(r.Importadas) + " importadas, " + std::to_string(r.Rechazadas) +
-           " rechazadas";
+    std::string t = std::string(que) + ": " + std::to_string(r.Leidas) + " leídas, " +
+                    std::to_string(r.Importadas) + " importadas, " + std::to_string(r.Rechazadas) +
+                    " rechazadas";
+    if (r.Omitidas > 0)
+        t += ", " + std::to_string(r.Omitidas) + " sin nada que importar";
+    if (r.YaImportadas > 0)
+        t += ", " + std::to_string(r.YaImportadas) + " ya importadas antes";
+    return t;
 }
+
+// A journal the user would not have added to the year's own lines.
+const char* const kRehusado =
+    "no confirmado: el ejercicio ya tiene apuntes de otro origen; no se ha importado nada "
+    "(--yes los añade)";
 
 // A log of rejected rows written during this run.
 bool LogNuevo(const fs::path& log, fs::file_time_type desde) {
@@ -129,11 +145,10 @@ int Hoja(Contexto& c, Destino& d, F&& importar) {
     try {
         ok = importar(texto);
     } catch (const std::exception& ex) {
-        try {
-            d.cx.Transaccion().commit();
-        } catch (...) {
-        }
-        c.Resultado(d.e, false, TextoError(ex));
+        c.Resultado(d.e, false, ConfirmarTrasError(TextoError(ex), [&] {
+                        if (d.cx.Transaccion().active())
+                            d.cx.Transaccion().commit();
+                    }));
         return c.Estado();
     }
     c.Resultado(d.e, ok, texto);
@@ -170,11 +185,14 @@ int ImportarContaPlus(Contexto& c) {
         return c.Estado();
     ImportacionContaPlus imp(d->cx, c.ui(), c.avance());
     imp.IDSYSDBA = d->idSysdba;
+    imp.Politica.RegistrosPorLote = Lote(c, imp.Politica.RegistrosPorLote);
     const auto r = imp.Ejecutar(o);
-    const std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
-                              " apuntes, " + std::to_string(r.RegistrosIva) +
-                              " registros de IVA, " + std::to_string(r.Omitidos) +
-                              " líneas a cero omitidas";
+    std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
+                        " apuntes, " + std::to_string(r.RegistrosIva) + " registros de IVA, " +
+                        std::to_string(r.Omitidos) + " líneas a cero omitidas";
+    if (r.AsientosYaImportados > 0)
+        texto += ", " + std::to_string(r.AsientosYaImportados) + " asientos (" +
+                 std::to_string(r.LineasYaImportadas) + " líneas) ya importados antes";
     c.Resultado(d->e, r.Terminado, TextoFinal(texto, r.Detenido, r.Error));
     return c.Estado();
 }
@@ -267,6 +285,7 @@ int ImportarEurowin(Contexto& c, bool version80) {
         return c.Estado();
     ImportacionEurowin imp(d->cx, c.ui(), c.avance());
     imp.IDSYSDBA = d->idSysdba;
+    imp.Politica.RegistrosPorLote = Lote(c, imp.Politica.RegistrosPorLote);
     const auto r = imp.Ejecutar(*fuente, o);
     const std::string texto = std::to_string(r.Cuentas) + " cuentas, " + std::to_string(r.Apuntes) +
                               " apuntes, " + std::to_string(r.FacturasRepercutido) +
@@ -330,6 +349,7 @@ int ImportarHoja(Contexto& c) {
     auto d = AbrirDestino(c);
     ContextoImportacion ctx(d->cx, c.ui(), c.avance());
     ctx.IDSYSDBA = d->idSysdba;
+    ctx.Politica.RegistrosPorLote = Lote(c, ctx.Politica.RegistrosPorLote);
     // Rejected rows go to the log; nobody is asked about each one.
     ctx.PreguntarRechazos = false;
     const int tipo = conDiario && !c.args().tiene("--accounts-only") ? TipoDiario(c, d->cx) : 0;
@@ -354,6 +374,10 @@ int ImportarHoja(Contexto& c) {
                 imp.SoloCuentas(*libro);
             else
                 imp.IniciarProceso(*libro);
+            if (imp.Rehusado) {
+                texto = kRehusado;
+                return false;
+            }
             const auto& rc = imp.ResultadoCuentas();
             const auto& rd = imp.ResultadoDiario();
             texto = Pase("cuentas", rc);
@@ -381,6 +405,10 @@ int ImportarHoja(Contexto& c) {
         imp.IdTipoDiario = tipo;
         imp.Asientos = LeerAsientos(c);
         imp.IniciarProceso(libro.value_or(fs::path()), facturas.value_or(fs::path()));
+        if (imp.Rehusado) {
+            texto = kRehusado;
+            return false;
+        }
         texto = libro && facturas ? "diario y facturas importados"
                 : libro           ? "diario importado"
                                   : "facturas importadas";
@@ -403,6 +431,7 @@ int ImportarGeyce(Contexto& c) {
     auto d = AbrirDestino(c);
     ContextoImportacion ctx(d->cx, c.ui(), c.avance());
     ctx.IDSYSDBA = d->idSysdba;
+    ctx.Politica.RegistrosPorLote = Lote(c, ctx.Politica.RegistrosPorLote);
     ctx.PreguntarRechazos = false;
     const int tipo = TipoDiario(c, d->cx);
     if (!Confirmado(c, *d,
@@ -416,6 +445,10 @@ int ImportarGeyce(Contexto& c) {
         imp.IdTipoDiario = tipo;
         imp.DigitosCuentas = digitos;
         imp.IniciarProceso(cuentas.value_or(fs::path()), diario.value_or(fs::path()));
+        if (imp.Rehusado) {
+            texto = kRehusado;
+            return false;
+        }
         const auto& rc = imp.ResultadoCuentas();
         const auto& rd = imp.ResultadoDiario();
         std::vector<std::string> partes;
@@ -468,6 +501,9 @@ void OpcionesImportacionOtras(std::vector<Opcion>& o) {
         {"--file", "LIBRO", "hoja: el libro de Excel (.xlsx o .xls); logic: el del diario"},
         {"--invoices", "LIBRO", "hoja logic: el libro de facturas emitidas"},
         {"--accounts-only", "", "hoja diario: sólo las cuentas (Solo Cuentas)"},
+        {"--batch", "N",
+         "filas escritas entre dos confirmaciones (por defecto 2000); si el proceso muere se "
+         "pierde como mucho un lote, nunca medio asiento"},
         {"--digits", "N",
          "geyce: los dígitos de las cuentas, de 1 a 12; visualconta: los de las cuentas "
          "auxiliares, de 0 a 12 (por defecto 8)"},

@@ -194,6 +194,10 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
         puntoGuardado_ = std::make_unique<db::Statement>(BD(), TR(), "SAVEPOINT IMPORTACION_REG");
         volverAlPunto_ =
             std::make_unique<db::Statement>(BD(), TR(), "ROLLBACK TO SAVEPOINT IMPORTACION_REG");
+        puntoAsiento_ =
+            std::make_unique<db::Statement>(BD(), TR(), "SAVEPOINT IMPORTACION_ASIENTO");
+        volverAlAsiento_ = std::make_unique<db::Statement>(
+            BD(), TR(), "ROLLBACK TO SAVEPOINT IMPORTACION_ASIENTO");
     }
 
     Iniciar();
@@ -202,79 +206,196 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
     AvanceProceso& avance = ctx_.Avance;
     int pendientes = 0;
     int porcentaje = 0;
+    // The entry open (none before the first record that names one), whether
+    // it was rejected, and how many of its lines were written.
+    std::optional<std::string> asiento;
+    bool asientoRechazado = false;
+    std::int64_t lineasAsiento = 0;
+    // The line of a line that could not be read, until the next good one:
+    // it may have been the first line of the entry that begins there.
+    std::uint64_t ilegible = 0;
+    // Undoes the open entry; the text that tells it, for the log.
+    auto deshacerAsiento = [&]() -> std::string {
+        volverAlAsiento_->execute();
+        RegistroDeshecho();
+        asientoRechazado = true;
+        r.Importados -= lineasAsiento;
+        r.Rechazados += lineasAsiento;
+        std::string t = "; se rechaza el asiento " + *asiento + " entero";
+        if (lineasAsiento == 1)
+            t += " (se deshace su línea anterior)";
+        else if (lineasAsiento > 1)
+            t += " (se deshacen sus " + std::to_string(lineasAsiento) + " líneas anteriores)";
+        lineasAsiento = 0;
+        return t;
+    };
     readers::TextRecord rec;
-    while (!r.Detenido) {
-        if (avance.cancelado()) {
-            r.Detenido = true;
-            break;
-        }
-        if (!lector.next(rec))
-            break;
-        ++r.Leidos;
-        linea_ = rec.line;
-        if (r.Leidos % kRegistrosPorAviso == 0 && lector.size() > 0) {
-            int ahora = static_cast<int>(lector.bytesRead() * 100 / lector.size());
-            for (; porcentaje < ahora; ++porcentaje)
-                avance.paso();
-        }
-        if (!rec.error.empty()) {
-            registro_.clear();
-            texto_.clear();
-            TextosRechazo t;
-            t.Corto = fichero + ", línea " + std::to_string(rec.line);
-            t.Largo = "Error en la lectura de " + fichero;
-            Guardar();
-            pendientes = 0;
-            Rechazar(rec.error, t, log, fichero, r);
-            continue;
-        }
-        registro_ = std::move(rec.fields);
-        texto_ = std::move(rec.text);
-        if (!ctx_.ImportacionTotal && r.Leidos % kRegistrosPorAviso == 1) {
-            std::string texto = TextoRegistro();
-            if (!texto.empty())
-                avance.texto(texto);
-        }
-        std::string motivo;
-        if (registro_.size() > campos_.size()) {
-            motivo = "La línea tiene " + std::to_string(registro_.size()) +
-                     " campos y el fichero sólo tiene " + std::to_string(campos_.size());
-        } else {
-            try {
-                if (!cadaRegistro)
-                    puntoGuardado_->execute();
-                ImportarRegistro();
-                ++r.Importados;
-                if (cadaRegistro) {
-                    TR().commitRetaining();
-                } else if (++pendientes >= lote) {
+    try {
+        while (!r.Detenido) {
+            // Inside entries the stop is looked at when the next one begins.
+            if (!asiento && avance.cancelado()) {
+                r.Detenido = true;
+                break;
+            }
+            if (!lector.next(rec))
+                break;
+            ++r.Leidos;
+            linea_ = rec.line;
+            if (r.Leidos % kRegistrosPorAviso == 0 && lector.size() > 0) {
+                int ahora = static_cast<int>(lector.bytesRead() * 100 / lector.size());
+                for (; porcentaje < ahora; ++porcentaje)
+                    avance.paso();
+            }
+            if (!rec.error.empty()) {
+                registro_.clear();
+                texto_.clear();
+                TextosRechazo t;
+                t.Corto = fichero + ", línea " + std::to_string(rec.line);
+                t.Largo = "Error en la lectura de " + fichero;
+                // A line that cannot be read is taken as a line of the entry
+                // being read: the entry would not balance without it.
+                std::string motivo = rec.error;
+                if (asiento && !asientoRechazado && !cadaRegistro)
+                    motivo += deshacerAsiento();
+                ilegible = rec.line;
+                Guardar();
+                pendientes = 0;
+                Rechazar(motivo, t, log, fichero, r);
+                continue;
+            }
+            registro_ = std::move(rec.fields);
+            texto_ = std::move(rec.text);
+            if (!ctx_.ImportacionTotal && r.Leidos % kRegistrosPorAviso == 1) {
+                std::string texto = TextoRegistro();
+                if (!texto.empty())
+                    avance.texto(texto);
+            }
+            const std::optional<std::string> clave = cadaRegistro ? std::nullopt : ClaveAsiento();
+            if (clave && clave != asiento) {
+                // Between two entries: the only place where a batch ends or a
+                // stop takes effect.
+                if (asiento && avance.cancelado()) {
+                    --r.Leidos;
+                    r.Detenido = true;
+                    break;
+                }
+                if (pendientes >= lote) {
                     Guardar();
                     pendientes = 0;
                 }
+                puntoAsiento_->execute();
+                asiento = clave;
+                asientoRechazado = false;
+                lineasAsiento = 0;
+                if (ilegible > 0) {
+                    // The entry that begins after an unreadable line may
+                    // have lost its first line there: not kept either.
+                    const std::string motivo = "sigue a la línea " + std::to_string(ilegible) +
+                                               ", que no se ha podido leer y puede ser suya" +
+                                               deshacerAsiento();
+                    ilegible = 0;
+                    Guardar();
+                    pendientes = 0;
+                    Rechazar(motivo, Rechazo(), log, fichero, r);
+                    continue;
+                }
+            } else if (clave && asientoRechazado) {
+                ilegible = 0;
+                ++r.Rechazados;  // a line of an entry already rejected and logged
                 continue;
-            } catch (const std::exception& e) {
-                motivo = e.what();
             }
-            // Only this record's writes go; the batch before it stays and
-            // is committed now, so that nothing already read waits on the
-            // user's answer uncommitted.
-            if (!cadaRegistro)
-                volverAlPunto_->execute();
-            RegistroDeshecho();
+            ilegible = 0;
+            std::string motivo;
+            bool escrito = false;
+            if (registro_.size() > campos_.size()) {
+                motivo = "La línea tiene " + std::to_string(registro_.size()) +
+                         " campos y el fichero sólo tiene " + std::to_string(campos_.size());
+            } else {
+                try {
+                    if (!cadaRegistro)
+                        puntoGuardado_->execute();
+                    escrito = true;
+                    avisos_.clear();
+                    ImportarRegistro();
+                    ++r.Importados;
+                    if (!avisos_.empty()) {
+                        ++r.Avisos;
+                        const std::string largo = Rechazo().Largo;
+                        for (const auto& a : avisos_)
+                            log.Escribir(largo + " / Aviso: " + a + " / " + fichero + ", línea " +
+                                         std::to_string(linea_));
+                        avisos_.clear();
+                    }
+                    if (clave)
+                        ++lineasAsiento;
+                    if (cadaRegistro) {
+                        TR().commitRetaining();
+                    } else if (++pendientes >= lote && !clave) {
+                        Guardar();
+                        pendientes = 0;
+                    }
+                    continue;
+                } catch (const std::exception& e) {
+                    motivo = e.what();
+                }
+            }
+            // Only this record's writes go (with entries, its whole entry's);
+            // the batch before it stays and is committed now, so that nothing
+            // already read waits on the user's answer uncommitted.
+            if (clave) {
+                motivo += deshacerAsiento();
+            } else if (escrito) {
+                if (!cadaRegistro)
+                    volverAlPunto_->execute();
+                RegistroDeshecho();
+            }
+            Guardar();
+            pendientes = 0;
+            Rechazar(motivo, Rechazo(), log, fichero, r);
         }
-        Guardar();
-        pendientes = 0;
-        Rechazar(motivo, Rechazo(), log, fichero, r);
+    } catch (...) {
+        // The file cannot be read on, or the database failed: whatever the
+        // caller commits, the entry in hand is not part of it.
+        if (asiento && !asientoRechazado && !cadaRegistro) {
+            try {
+                volverAlAsiento_->execute();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    r.BytesSinFinDeLinea = lector.trailingBytes();
+    if (r.BytesSinFinDeLinea > 0 && !r.Detenido) {
+        std::string texto = "El fichero " + fichero + " termina con " +
+                            std::to_string(r.BytesSinFinDeLinea) +
+                            " caracteres sin fin de línea (línea " + std::to_string(rec.line) +
+                            "): no se han importado";
+        // The cut text may be a line of the last entry read: that entry is
+        // not kept either.
+        if (asiento && !asientoRechazado && !cadaRegistro) {
+            const std::int64_t lineas = lineasAsiento;
+            deshacerAsiento();
+            texto += "; tampoco el asiento " + *asiento + " que corta (" + std::to_string(lineas) +
+                     (lineas == 1 ? " línea)" : " líneas)");
+        }
+        log.Escribir(texto);
     }
     Guardar();
-    r.BytesSinFinDeLinea = lector.trailingBytes();
-    if (r.BytesSinFinDeLinea > 0 && !r.Detenido)
-        log.Escribir("El fichero " + fichero + " termina con " +
-                     std::to_string(r.BytesSinFinDeLinea) + " caracteres sin fin de línea (línea " +
-                     std::to_string(rec.line) + "): no se han importado");
     Terminar();
     Guardar();
     return r;
+}
+
+std::string ConfirmarTrasError(const std::string& error, const std::function<void()>& confirmar) {
+    try {
+        confirmar();
+    } catch (const std::exception& e) {
+        return error +
+               ". Además, no se ha podido guardar lo importado desde la última confirmación, que "
+               "se ha perdido: " +
+               e.what();
+    }
+    return error;
 }
 
 int LeerIDSYSDBA(db::Database& bd, db::Transaction& tr) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,7 +75,8 @@ class ProcesoAbortado : public std::runtime_error {
 struct ResultadoFichero {
     std::int64_t Leidos = 0;      // records read (good or bad)
     std::int64_t Importados = 0;  // records written
-    std::int64_t Rechazados = 0;  // records in the log
+    std::int64_t Rechazados = 0;  // records in the log, and the other lines of their entries
+    std::int64_t Avisos = 0;      // records written with a note in the log
     bool Detenido = false;        // the user stopped it
     // Bytes after the last line end, not imported (a cut file).
     std::uint64_t BytesSinFinDeLinea = 0;
@@ -128,6 +130,12 @@ class TImportadorDatos {
     virtual void Terminar() {}
     // The progress text of the record in hand, empty for none.
     virtual std::string TextoRegistro() const { return {}; }
+    // The journal entry the record in hand belongs to; none for files whose
+    // records stand alone. With entries, the entry is the unit: a batch is
+    // committed and a stop takes effect only between entries, a record that
+    // fails (or a line that cannot be read) rejects its whole entry, and an
+    // entry cut by the end of a cut file is not kept.
+    virtual std::optional<std::string> ClaveAsiento() const { return std::nullopt; }
 
     // Field n of the record (1 for the first); empty when the record is
     // shorter.
@@ -140,6 +148,10 @@ class TImportadorDatos {
     std::optional<std::int64_t> EnteroSiEs(int n) const;
     std::optional<double> DecimalSiEs(int n) const;
     std::optional<db::DateTime> FechaSiEs(int n) const;
+
+    // A note about the record in hand, which is written all the same (a
+    // value left out): one line in the log once the record is in.
+    void Aviso(std::string texto) { avisos_.push_back(std::move(texto)); }
 
     ContextoImportacion& Contexto() const { return ctx_; }
     db::Database& BD() const;
@@ -173,8 +185,16 @@ class TImportadorDatos {
     std::vector<std::pair<std::string, db::Statement*>> escrituras_;
     std::unique_ptr<db::Statement> puntoGuardado_;
     std::unique_ptr<db::Statement> volverAlPunto_;
+    std::unique_ptr<db::Statement> puntoAsiento_;
+    std::unique_ptr<db::Statement> volverAlAsiento_;
     bool anotarSinPreguntar_ = false;
+    std::vector<std::string> avisos_;
 };
+
+// Commits what an import did before an error and returns the error's text;
+// when that commit fails too, the text says so (what was done since the
+// last commit is lost) rather than let the user think it was kept.
+std::string ConfirmarTrasError(const std::string& error, const std::function<void()>& confirmar);
 
 // The key of the USUARIOS row of SYSDBA in the accounting database; 0 when
 // there is none.

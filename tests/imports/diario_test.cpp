@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -127,6 +128,8 @@ TEST_F(Diario, EntriesAlreadyInTheJournalAreFollowedWhenTheUserAgrees) {
     EXPECT_EQ(empresa.Filas("SELECT NUMASIENTOORIGINAL_DIA, NUMASIENTOREORDENADO_DIA FROM DIARIO "
                             "WHERE FICHEROTRASPASO_DIA = 'XDIARIO.TXT' ORDER BY IDDIARIO_DIA"),
               (Filas{{"58", "1"}, {"58", "1"}, {"59", "2"}, {"60", "1"}}));
+    // The company's counter follows the highest number, the new ones too.
+    EXPECT_EQ(empresa.Valor("SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 60);
 }
 
 TEST_F(Diario, RefusingTheRenumberingImportsNothingAndEmptiesTheConversionTable) {
@@ -144,40 +147,79 @@ TEST_F(Diario, RefusingTheRenumberingImportsNothingAndEmptiesTheConversionTable)
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 0);
 }
 
-TEST_F(Diario, BadLinesAreRejectedWithTheirTextsAndTheOthersGoIn) {
-    Apunte sinPunteo = apunte("0", "1", "2", "700000000", "H", "10");
+// A line that cannot be imported takes its whole entry with it: the journal
+// keeps balanced entries only, and one log line names the field, its value
+// and the entry. A line whose bytes cannot be read takes the entry it
+// interrupts and the one that begins after it; an entry cut by the end of a
+// cut file is not kept.
+TEST_F(Diario, ABadLineRejectsItsWholeEntryAndACutFileItsLastEntry) {
+    Apunte sinPunteo = apunte("0", "2", "2", "700000000", "H", "10");
     sinPunteo.punteo = "";
-    Apunte malImporte = apunte("0", "1", "3", "700000000", "H", "1.234,56");
-    Apunte malaFecha = apunte("0", "1", "4", "700000000", "H", "1");
+    Apunte malImporte = apunte("0", "3", "1", "430000001", "D", "12,5O");
+    Apunte malaFecha = apunte("0", "4", "1", "430000001", "D", "1");
     malaFecha.fecha = "31/02/2024";
-    // Windows-1252 text: the euro sign (byte 0x80) and a typographic quote.
-    Apunte euro = apunte("0", "1", "5", "700000000", "H", "1");
-    euro.texto1 = "PAGO EN \x80";
-    euro.texto2 = " \x92OK\x92";
-    EscribirDiario({apunte("0", "1", "1", "430000001", "D", "10"), sinPunteo, malImporte, malaFecha,
-                    euro, apunte("0", "1", "6", "430000001", "D", "1")});
+    Apunte ilegible = apunte("0", "5", "1", "430000001", "D", "1");
+    ilegible.texto1 = std::string("PAGO\0", 5);  // a NUL byte: the line cannot be read
+    EscribirDiario({apunte("0", "1", "1", "430000001", "D", "10"),
+                    apunte("0", "1", "2", "700000000", "H", "10"),
+                    apunte("0", "2", "1", "430000001", "D", "10"), sinPunteo, malImporte,
+                    apunte("0", "3", "2", "700000000", "H", "12,5"), malaFecha, ilegible,
+                    apunte("0", "5", "2", "700000000", "H", "1"),
+                    apunte("0", "6", "1", "430000001", "D", "7")});
+    {
+        // The export was cut in the middle of entry 6's second line.
+        std::ofstream f(empresa.enlace / "XDIARIO.TXT", std::ios::binary | std::ios::app);
+        f << "0\t6\t2\t15/01/2024\t7000";
+    }
     auto r = Importar();
-    EXPECT_EQ(r.Importados, 3);
-    EXPECT_EQ(r.Rechazados, 3);
-    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM DIARIO"), 3);
-    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 3);
-    EXPECT_EQ(empresa.Filas("SELECT CONCEPTONOMBRE_DIA, OCTET_LENGTH(CONCEPTONOMBRE_DIA) FROM "
-                            "DIARIO WHERE LINEA_DIA = 5"),
-              (Filas{{"PAGO EN € ’OK’", "14"}}));
+    EXPECT_EQ(r.Leidos, 10);
+    EXPECT_EQ(r.Importados, 2);
+    EXPECT_EQ(r.Rechazados, 8);
+    EXPECT_GT(r.BytesSinFinDeLinea, 0u);
+    EXPECT_EQ(empresa.Filas("SELECT NUMASIENTOREORDENADO_DIA, LINEA_DIA FROM DIARIO ORDER BY 1, 2"),
+              (Filas{{"1", "1"}, {"1", "2"}}));
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 2);
+    EXPECT_EQ(empresa.Valor("SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 1);
     std::string log = empresa.LeerLog("XDIARIO.log");
-    EXPECT_NE(log.find("Error en el traspaso de Apuntes de Diario. Nº Asiento Original: 1 / "
+    EXPECT_NE(log.find("Error en el traspaso de Apuntes de Diario. Nº Asiento Original: 2 / "
                        "Fecha Asiento: 15/01/2024 / Linea Apunte: 2 / Cuenta: 700000000 / "
                        "Concepto: FACTURA / Importe: 10 / Motivo: El campo 14 (\"\") no es un "
-                       "número entero / XDIARIO.TXT, línea 2\n"),
+                       "número entero; se rechaza el asiento 2 entero (se deshace su línea "
+                       "anterior) / XDIARIO.TXT, línea 4\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("campo 13 (\"1.234,56\") no es un número / XDIARIO.TXT, línea 3"),
+    EXPECT_NE(log.find("campo 13 (\"12,5O\") no es un número; se rechaza el asiento 3 entero / "
+                       "XDIARIO.TXT, línea 5"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("campo 4 (\"31/02/2024\") no es una fecha"), std::string::npos) << log;
-    EXPECT_EQ(log.find("XDIARIO.TXT, línea 5"), std::string::npos) << log;
-    auto avisos = ui.notificaciones("AvisoRegistroRechazado");
-    ASSERT_EQ(avisos.size(), 3u);
-    for (const auto& a : avisos)
-        EXPECT_EQ(a.texto.rfind("Apunte de Diario:", 0), 0u) << a.texto;
+    EXPECT_NE(log.find("campo 4 (\"31/02/2024\") no es una fecha; se rechaza el asiento 4"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("sigue a la línea 8, que no se ha podido leer y puede ser suya; se rechaza "
+                       "el asiento 5 entero / XDIARIO.TXT, línea 9"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("sin fin de línea (línea 11): no se han importado; tampoco el asiento 6 "
+                       "que corta (1 línea)"),
+              std::string::npos)
+        << log;
+    // One notice per rejection (the lines skipped with their entry have
+    // none): entries 2, 3 and 4, line 8 and entry 5.
+    EXPECT_EQ(ui.notificaciones("AvisoRegistroRechazado").size(), 5u);
+}
+
+// Windows-1252 text as the Windows programs write it: the euro sign (byte
+// 0x80) and typographic quotes are stored as those bytes and read back as
+// their characters.
+TEST_F(Diario, WindowsTextIsStoredAsItsBytes) {
+    Apunte euro = apunte("0", "1", "2", "700000000", "H", "1");
+    euro.texto1 = "PAGO EN \x80";
+    euro.texto2 = " \x92OK\x92";
+    EscribirDiario({apunte("0", "1", "1", "430000001", "D", "1"), euro});
+    auto r = Importar();
+    EXPECT_EQ(r.Importados, 2);
+    EXPECT_EQ(r.Rechazados, 0);
+    EXPECT_EQ(empresa.Filas("SELECT CONCEPTONOMBRE_DIA, OCTET_LENGTH(CONCEPTONOMBRE_DIA) FROM "
+                            "DIARIO WHERE LINEA_DIA = 2"),
+              (Filas{{"PAGO EN € ’OK’", "14"}}));
 }

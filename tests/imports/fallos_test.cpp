@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "ayudas_importacion.h"
 #include "components/avance_proceso.h"
@@ -192,14 +193,19 @@ TEST(JournalFaults, AStopKeepsWhatWasReadAndASecondImportCompletesIt) {
     InteraccionGuion ui;
     auto d = e.Importacion(ui);
     d->Politica.RegistrosPorLote = 100;
+    // The stop is looked at once before the first line and then at the
+    // start of each entry: it takes effect before the 251st entry.
     AvanceQueSeDetiene parar(250);
     auto r = d->ImportarDiario(parar);
     EXPECT_TRUE(r.Detenido);
-    EXPECT_EQ(r.Importados, 250);
-    // Everything read before the stop is in, each line with its conversion
-    // row.
-    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), 250);
-    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), 250);
+    // Every entry read before the stop is in, whole, each line with its
+    // conversion row.
+    EXPECT_EQ(e.Valor("SELECT COUNT(DISTINCT TIPOX_DIA || '/' || NUMASIENTOREORDENADO_DIA) FROM "
+                      "DIARIO"),
+              250);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM DIARIO"), r.Importados);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), r.Importados);
+    EXPECT_EQ(descuadrados(e), 0);
 
     AvanceNulo seguir;
     r = d->ImportarDiario(seguir);
@@ -208,7 +214,7 @@ TEST(JournalFaults, AStopKeepsWhatWasReadAndASecondImportCompletesIt) {
     comprobarCompleto(e, g);
 }
 
-TEST(JournalFaults, AKilledImportLeavesWholeBatchesAndASecondImportCompletesIt) {
+TEST(JournalFaults, AKilledImportLeavesWholeEntriesAndASecondImportCompletesIt) {
     EmpresaPrueba e;
     auto g = GenerarExportacion(e.enlace, 50, 6000, 5);
     QProcess hijo;
@@ -233,7 +239,7 @@ TEST(JournalFaults, AKilledImportLeavesWholeBatchesAndASecondImportCompletesIt) 
     const auto lineas = e.Valor("SELECT COUNT(*) FROM DIARIO");
     EXPECT_GT(lineas, 0);
     EXPECT_LT(lineas, g.lineasDiario);
-    EXPECT_EQ(lineas % 200, 0) << "only whole batches are committed";
+    EXPECT_EQ(descuadrados(e), 0) << "only whole entries are committed";
     EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CONVERSIONL7"), lineas);
 
     InteraccionGuion ui;
@@ -241,4 +247,38 @@ TEST(JournalFaults, AKilledImportLeavesWholeBatchesAndASecondImportCompletesIt) 
     AvanceNulo avance;
     d->ImportarDiario(avance);
     comprobarCompleto(e, g);
+}
+
+// The files imported first without the journal, then the whole set: the VAT
+// records stored without their lines and the portfolio documents are found
+// again and tied to their lines, nothing twice.
+TEST(TotalImport, WithoutTheJournalFirstAndThenTheWholeSetNothingIsTwice) {
+    EmpresaPrueba e;
+    auto g = GenerarExportacion(e.enlace, 20, 60, 9);
+    std::set<FicheroLedra7> todos;
+    for (const auto& f : FicherosLedra7())
+        if (std::filesystem::exists(e.enlace / f.nombre))
+            todos.insert(f.fichero);
+    ASSERT_TRUE(todos.count(FicheroLedra7::Cartera));
+    ASSERT_TRUE(todos.count(FicheroLedra7::LibroIva));
+    auto sinDiario = todos;
+    sinDiario.erase(FicheroLedra7::Diario);
+    InteraccionGuion ui;
+    auto d = e.Importacion(ui);
+    d->PreguntarRechazos = false;
+    AvanceNulo avance;
+    d->ImportacionSelectiva(sinDiario, avance);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CARTERA"),
+              static_cast<std::int64_t>(g.documentos.size()));
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM LIBROIVA WHERE ID_DIARIO_LIVA IS NULL"),
+              static_cast<std::int64_t>(g.facturas.size()));
+
+    d->ImportacionSelectiva(todos, avance);
+    comprobarCompleto(e, g);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM CARTERA"),
+              static_cast<std::int64_t>(g.documentos.size()));
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM VTOSCARTERA"), g.vencimientos);
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM LIBROIVA"),
+              static_cast<std::int64_t>(g.facturas.size()));
+    EXPECT_EQ(e.Valor("SELECT COUNT(*) FROM LIBROIVA WHERE ID_DIARIO_LIVA IS NULL"), 0);
 }

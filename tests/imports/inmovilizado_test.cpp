@@ -79,14 +79,18 @@ TEST_F(Inmovilizado, OperatingAccountsTakeEveryPrefixWithItsNameAndKeepTheirName
                      {"-70990001", "H", "VENTAS TIENDA"}}));
 
     // Again with another name and two prefixes: the name stays, the
-    // prefixes are exactly the new ones. A field too many is rejected.
+    // prefixes are exactly the new ones. The 83rd field exporters write
+    // is read (and is no prefix); a field more is rejected.
     c.resize(4);
     c[1] = "OTRO NOMBRE";
+    std::vector<std::string> exportada{"E3", "EXPORTADA", "6001"};
+    exportada.resize(83, "");
+    exportada[82] = "0";
     std::vector<std::string> larga{"E2", "DEMASIADOS"};
-    larga.resize(83, "600");
-    empresa.Escribir("XEXPLOTA.TXT", {unir(c), unir(larga)});
+    larga.resize(84, "600");
+    empresa.Escribir("XEXPLOTA.TXT", {unir(c), unir(exportada), unir(larga)});
     r = Importar(FicheroLedra7::CuentasExplotacion);
-    EXPECT_EQ(r.Importados, 1);
+    EXPECT_EQ(r.Importados, 2);
     EXPECT_EQ(r.Rechazados, 1);
     EXPECT_NE(empresa.LeerLog("XEXPLOTA.log")
                   .find("Error en el traspaso de las Cuentas de Explotación: Codigo = E2 / "
@@ -95,7 +99,9 @@ TEST_F(Inmovilizado, OperatingAccountsTakeEveryPrefixWithItsNameAndKeepTheirName
     EXPECT_EQ(empresa.Filas("SELECT E.NOMBRE_EXP, P.PREFIJO_PEXP FROM CUENTASEXPLOTACION E JOIN "
                             "PREFIJOSEXPLOTACION P ON P.ID_CUENTASEXPLOTACION_PEXP = "
                             "E.IDCUENTASEXPLOTACION_EXP ORDER BY P.IDPREFIJOSEXPLOTACION_PEXP"),
-              (Filas{{"EXPLOTACION TIENDA", "-7099"}, {"EXPLOTACION TIENDA", "70990001"}}));
+              (Filas{{"EXPLOTACION TIENDA", "-7099"},
+                     {"EXPLOTACION TIENDA", "70990001"},
+                     {"EXPORTADA", "6001"}}));
 }
 
 TEST_F(Inmovilizado, TablesCardsAndLinesGoInWithTheRowsTheyNameAndImportingAgainAddsNothing) {

@@ -115,22 +115,27 @@ TEST_F(Libros, VatRecordsAreTiedToTheirJournalLinesWithTheirBases) {
          // An account that does not exist, and three bases.
          registroIva("0", "R", "3", "430000099",
                      {kBase21, kBase7, {"", "N", "1", "4", "0,5", "10", "0,4", "0,05"}}),
-         // Its journal line is not in the journal: nothing of it is written,
-         // not even its account.
+         // Its journal line is not in the journal: stored without it, with
+         // its account, and a note in the log.
          registroIva("0", "R", "9", "430000077", {kBase21})});
     auto r = Importar(FicheroLedra7::LibroIva);
-    EXPECT_EQ(r.Importados, 3);
-    EXPECT_EQ(r.Rechazados, 1);
+    EXPECT_EQ(r.Importados, 4);
+    EXPECT_EQ(r.Rechazados, 0);
+    EXPECT_EQ(r.Avisos, 1);
     const std::string log = empresa.LeerLog("XIVA.log");
     EXPECT_NE(log.find("Error en el traspaso del Libro del Iva. TipoIva: 0/Soportado o "
                        "Repercutido: R/Orden definitivo :9/Serie :A/Numero :F-9/Fecha "
-                       ":15/01/2024/Cuenta :/Contrapartida : Probablemente sus bases tambien "
-                       "sean incorrectas / Motivo: No se encuentra el apunte del diario"),
+                       ":15/01/2024/Cuenta :430000077/Contrapartida : Probablemente sus bases "
+                       "tambien sean incorrectas / Aviso: no se encuentra el apunte del diario "
+                       "de este registro (serie 0, R, clave 9): se guarda sin apunte"),
               std::string::npos)
         << log;
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA = "
                             "'430000077'"),
-              0);
+              1);
+    EXPECT_EQ(empresa.Filas("SELECT CONTADOR_LIVA, SUMBASEIMPONIBLE_LIVA FROM LIBROIVA WHERE "
+                            "ID_DIARIO_LIVA IS NULL"),
+              (Filas{{"9", "100"}}));
 
     // Each record on the first line of its entry, with the holder's data and
     // the sums the bases give.
@@ -158,21 +163,24 @@ TEST_F(Libros, VatRecordsAreTiedToTheirJournalLinesWithTheirBases) {
                      {"2", "2", "2", "7", "1", "<null>"},
                      {"3", "1", "1", "21", "1", "477000000"},
                      {"3", "2", "2", "7", "1", "<null>"},
-                     {"3", "3", "3", "4", "1", "<null>"}}));
+                     {"3", "3", "3", "4", "1", "<null>"},
+                     {"9", "1", "1", "21", "1", "477000000"}}));
     EXPECT_EQ(empresa.Filas("SELECT NOMBRE_IVA, RECARGOSN_IVA FROM TABLAIVA WHERE CODIGO_IVA = "
                             "'3'"),
               (Filas{{"Tipo de Iva creado durante el traspaso de Ledra7", "1"}}));
     EXPECT_EQ(empresa.Filas("SELECT NUMHOJA0_S_EMP, NUMHOJA0_R_EMP FROM EMPRESAS"),
-              (Filas{{"<null>", "3"}}));
+              (Filas{{"<null>", "9"}}));
 
     // Again, with record 1 now of two bases: updated in place, bases
-    // rewritten, nothing duplicated.
+    // rewritten, nothing duplicated; record 9, still without its line, is
+    // found by its own values.
     const auto antes = empresa.Valor("SELECT MAX(IDLIBROIVA_LIVA) FROM LIBROIVA");
     empresa.Escribir("XIVA.TXT", {registroIva("0", "R", "1", "430000001", {kBase21, kBase7}),
-                                  registroIva("0", "R", "2", "430000001", {kBase21, kBase7})});
-    EXPECT_EQ(Importar(FicheroLedra7::LibroIva).Importados, 2);
+                                  registroIva("0", "R", "2", "430000001", {kBase21, kBase7}),
+                                  registroIva("0", "R", "9", "430000077", {kBase21})});
+    EXPECT_EQ(Importar(FicheroLedra7::LibroIva).Importados, 3);
     EXPECT_EQ(empresa.Valor("SELECT MAX(IDLIBROIVA_LIVA) FROM LIBROIVA"), antes);
-    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM LIBROIVA"), 3);
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM LIBROIVA"), 4);
     EXPECT_EQ(empresa.Filas("SELECT COUNT(*), SUM(SUMBASEIMPONIBLE_LIVA) FROM LIBROIVA WHERE "
                             "CONTADOR_LIVA = 1"),
               (Filas{{"1", "150.5"}}));
@@ -188,22 +196,32 @@ TEST_F(Libros, TheFirstTypeOfAKindIsCode01AndTheNextFollowsIt) {
               (Filas{{"01", "7"}, {"2", "21"}}));
 }
 
-TEST_F(Libros, BadNumbersRejectTheWholeRecord) {
-    // An empty taxable base in the second base, after the first base created
-    // a type and the record its account.
-    auto mala = registroIva("0", "R", "1", "430000055", {kBase7, kBase21});
-    mala.replace(mala.find("\t100\t21\t"), 8, "\t\t21\t");
-    empresa.Escribir("XIVA.TXT", {mala, registroIva("0", "R", "2", "430000001", {kBase21})});
+TEST_F(Libros, AnEmptyBaseIsLeftOutWithANoteAndABadNumberRejectsTheWholeRecord) {
+    // An empty taxable base in the second base: the record stays with its
+    // first base, and the log says which base was empty.
+    auto vacia = registroIva("0", "R", "1", "430000055", {kBase7, kBase21});
+    vacia.replace(vacia.find("\t100\t21\t"), 8, "\t\t21\t");
+    // A taxable base that is not a number, after the first base created a
+    // type and the record its account: nothing of it stays.
+    auto mala = registroIva("0", "R", "3", "430000066",
+                            {{"1", "N", "1", "4", "0", "10", "0,4", "0"}, kBase21});
+    mala.replace(mala.find("\t100\t21\t"), 8, "\t1O0\t21\t");
+    empresa.Escribir("XIVA.TXT", {vacia, registroIva("0", "R", "2", "430000001", {kBase21}), mala});
     auto r = Importar(FicheroLedra7::LibroIva);
-    EXPECT_EQ(r.Importados, 1);
+    EXPECT_EQ(r.Importados, 2);
     EXPECT_EQ(r.Rechazados, 1);
-    EXPECT_NE(empresa.LeerLog("XIVA.log").find("no es un número"), std::string::npos);
-    // Nothing of the rejected record stays: no account, no type, no record.
+    EXPECT_EQ(r.Avisos, 1);
+    const std::string log = empresa.LeerLog("XIVA.log");
+    EXPECT_NE(log.find("Aviso: la base 2 (campo 26) está vacía"), std::string::npos) << log;
+    EXPECT_NE(log.find("(\"1O0\") no es un número"), std::string::npos) << log;
+    EXPECT_EQ(empresa.Filas("SELECT L.CONTADOR_LIVA, B.LINEA_BIVA, B.BASEIMPONIBLE_BIVA FROM "
+                            "LIBROIVA L JOIN BASESLIBROIVA B ON B.ID_LIBROIVA_BIVA = "
+                            "L.IDLIBROIVA_LIVA ORDER BY 1, 2"),
+              (Filas{{"1", "1", "50.5"}, {"2", "1", "100"}}));
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES WHERE CODIGO_CTA = "
-                            "'430000055'"),
+                            "'430000066'"),
               0);
-    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM TABLAIVA"), 1);
-    EXPECT_EQ(empresa.Filas("SELECT CONTADOR_LIVA FROM LIBROIVA"), (Filas{{"2"}}));
+    EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM TABLAIVA WHERE PORCENTAJEIVA_IVA = 4"), 0);
 }
 
 TEST_F(Libros, DueDatesMakeDocumentsTiedToTheJournalAndImportingAgainDuplicatesNothing) {

@@ -10,6 +10,8 @@ using namespace ledra::test;
 
 namespace {
 
+using Filas = std::vector<std::vector<std::string>>;
+
 class Maestros : public ::testing::Test {
   protected:
     ResultadoFichero Importar(FicheroLedra7 f) {
@@ -75,6 +77,52 @@ TEST_F(Maestros, AuxiliaryAccountsCleanTheirNamesAndKeepTheirHolder) {
     Importar(FicheroLedra7::CtasAux);
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES"), 2);
     EXPECT_EQ(empresa.Valor("SELECT COUNT(*) FROM DATOSAUXILIARES WHERE TELEFONO1_DAT IS NULL"), 1);
+}
+
+// An opening amount that is not a number is left out of the account, which
+// goes in with its holder, and the log says which field; a line without its
+// empty last field (20 fields) is read as if it were there.
+TEST_F(Maestros, AnAmountThatIsNotANumberIsLeftOutAndAShortLineIsRead) {
+    auto linea = [](std::vector<std::string> campos) {
+        std::string l;
+        for (std::size_t i = 0; i < campos.size(); ++i)
+            l += (i ? "\t" : "") + campos[i];
+        return l;
+    };
+    const std::vector<std::string> cinco{"430000005", "CLIENTE CINCO",
+                                         "B5",        "",
+                                         "10",        "12,5X",
+                                         "",          "",
+                                         "",          "",
+                                         "",          "",
+                                         "",          "",
+                                         "CINCO SL",  "CL",
+                                         "MAYOR",     "1",
+                                         "28001",     "MADRID",
+                                         "MADRID"};
+    std::vector<std::string> seis = cinco;
+    seis[0] = "430000006";
+    seis[1] = "CLIENTE SEIS";
+    seis[5] = "3";
+    seis[14] = "SEIS SL";
+    seis.pop_back();  // no province, and no TAB for it
+    empresa.Escribir("XSUBCTAS.TXT", {linea(cinco), linea(seis)});
+    auto r = Importar(FicheroLedra7::CtasAux);
+    EXPECT_EQ(r.Importados, 2);
+    EXPECT_EQ(r.Rechazados, 0);
+    EXPECT_EQ(r.Avisos, 1);
+    EXPECT_EQ(empresa.Filas("SELECT CODIGO_CTA, INICIALDEBE_CTA, COALESCE(INICIALHABER_CTA, 0), "
+                            "D.NOMBRE_DAT, COALESCE(D.PROVINCIA_DAT, '') FROM CUENTASAUXILIARES "
+                            "JOIN DATOSAUXILIARES D ON D.ID_CUENTASAUXILIARES_DAT = "
+                            "IDCUENTASAUXILIARES_CTA ORDER BY 1"),
+              (Filas{{"430000005", "10", "0", "CINCO SL", "MADRID"},
+                     {"430000006", "10", "3", "SEIS SL", ""}}));
+    const std::string log = empresa.LeerLog("XSUBCTAS.log");
+    EXPECT_NE(log.find("Codigo: 430000005 / Nombre: CLIENTE CINCO / Aviso: el campo 6 "
+                       "(\"12,5X\") no es un número: la cuenta se importa sin ese importe / "
+                       "XSUBCTAS.TXT, línea 1"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(Maestros, CodeAndNameTablesMatchByTheExactCode) {

@@ -226,7 +226,8 @@ TEST_F(ExcelDiario, DatesAreReadFromDateCellsSerialsAndTheUsualTexts) {
 }
 
 // A text where a number or a date is expected rejects its row, with its
-// place in the log; the other rows go in, the rejected one leaves nothing.
+// place in the log, and in the journal its whole entry (entry 1's good
+// first row goes with its bad second one); the other entries go in.
 TEST_F(ExcelDiario, ATextWhereANumberOrDateIsExpectedRejectsTheRowNamingItsPlace) {
     HojaPrueba h{"DIARIO", {cabeceras()}};
     h.filas = {cabeceras(),
@@ -242,14 +243,16 @@ TEST_F(ExcelDiario, ATextWhereANumberOrDateIsExpectedRejectsTheRowNamingItsPlace
     imp.Asientos = {};
     ASSERT_TRUE(imp.IniciarProceso(libro));
     EXPECT_EQ(imp.ResultadoCuentas().Rechazadas, 2);  // IMPORTE_DEBE and ASIENTO
-    EXPECT_EQ(imp.ResultadoDiario().Rechazadas, 3);   // and the date
+    // The date too, and entry 1's first row.
+    EXPECT_EQ(imp.ResultadoDiario().Rechazadas, 4);
     EXPECT_EQ(emp.e.Filas("SELECT CODIGO_CTA FROM CUENTASAUXILIARES ORDER BY 1"),
               (Filas{{"43000001"}, {"70000001"}, {"70000003"}}));
     EXPECT_EQ(emp.e.Filas("SELECT CUENTA_DIA, LINEA_DIA FROM DIARIO ORDER BY 1"),
-              (Filas{{"43000001", "1"}, {"70000003", "1"}}));
+              (Filas{{"70000003", "1"}}));
     const std::string log = emp.Leer(imp.LogUsado());
     for (const char* lugar : {"hoja DIARIO, fila 3, columna E", "hoja DIARIO, fila 4, columna B",
-                              "hoja DIARIO, fila 5, columna A"})
+                              "hoja DIARIO, fila 5, columna A",
+                              "se rechaza el asiento 1 entero (se deshace su fila anterior)"})
         EXPECT_NE(log.find(lugar), std::string::npos) << lugar << "\n" << log;
     EXPECT_EQ(emp.ui.notificaciones("AvisoRegistroRechazado").size(), 5u);
 }

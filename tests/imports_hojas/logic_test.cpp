@@ -51,14 +51,16 @@ TEST(ExcelLogic, JournalAccountsAndIssuedInvoicesTiedToTheirLines) {
               (Filas{{"4300001", "4300001 - CUENTA CREADA EN IMPORTACION EXCEL"},
                      {"4770000", "IVA REPERCUTIDO"},
                      {"7000000", "VENTAS"}}));
+    // Entry 2's row with "ciento" rejects the whole entry: its rows before
+    // and after it are not written either.
     EXPECT_EQ(emp.e.Filas("SELECT NUMASIENTOREORDENADO_DIA, LINEA_DIA, FECHAASIENTO_DIA, "
                           "CUENTA_DIA, DOCUMENTO_DIA, DOCUMENTOENLAZADO_DIA FROM DIARIO ORDER BY "
                           "1, 2"),
               (Filas{{"1", "1", "15/01/2015", "4300001", "123", "I"},
                      {"1", "2", "15/01/2015", "4770000", "123", ""},
-                     {"1", "3", "15/01/2015", "7000000", "123", ""},
-                     {"2", "1", "16/01/2015", "5720001", "COBRO", "I"},
-                     {"2", "2", "16/01/2015", "4300001", "COBRO", ""}}));
+                     {"1", "3", "15/01/2015", "7000000", "123", ""}}));
+    EXPECT_NE(emp.Leer(fd.string() + ".log").find("se rechaza el asiento 2 entero"),
+              std::string::npos);
     EXPECT_EQ(emp.e.Filas("SELECT CONTADOR_LIVA, SERIE_LIVA, NUMERO_LIVA, D.CUENTA_DIA, "
                           "NOMBRECUENTA_LIVA, CONTRAPARTIDA_LIVA FROM LIBROIVA LEFT JOIN DIARIO D "
                           "ON D.IDDIARIO_DIA = ID_DIARIO_LIVA ORDER BY 1"),
@@ -71,7 +73,7 @@ TEST(ExcelLogic, JournalAccountsAndIssuedInvoicesTiedToTheirLines) {
               (Filas{{"1", "1", "100", "21", "4770000"},
                      {"1", "2", "50", "5", "4770000"},
                      {"2", "1", "10", "2.1", ""}}));
-    EXPECT_EQ(emp.e.Valor("SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 3);
+    EXPECT_EQ(emp.e.Valor("SELECT NUMAPUNTE0_EMP FROM EMPRESAS"), 2);
     EXPECT_EQ(emp.ui.notificaciones("mensaje").size(), 1u);
     EXPECT_EQ(ImportacionExcelLogic::DocumentoDeConcepto("N/Fra.: 7 y n/fra.: 8"), "7 Y 8");
 }

@@ -474,16 +474,21 @@ TEST_F(ContaPlus, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
             << lineasLog;
     }
 
-    // The user stops during the journal: the accounts and the lines before
-    // the stop are kept, committed.
+    // Run again on the whole journal, and the user stops during it: the
+    // entries the first run wrote are skipped, not written twice; the
+    // accounts and the lines after them up to the stop are kept, committed.
     EscribirDiario(diario_, c.lineas);
     const double antes = Valor("SELECT COUNT(*) FROM DIARIO");
-    AvanceQueSePara avance(static_cast<int>(c.cuentas.size()) + 50);
+    AvanceQueSePara avance(static_cast<int>(c.cuentas.size()) + 260);
     r = Importar(Ambos(), &avance, 1000);
     EXPECT_TRUE(r.Detenido);
+    EXPECT_GT(r.AsientosYaImportados, 0);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM CUENTASAUXILIARES"), double(c.cuentas.size()));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO"), antes + double(r.Apuntes));
     EXPECT_GT(r.Apuntes, 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM DIARIO"),
+              Valor("SELECT COUNT(DISTINCT NUMASIENTOREORDENADO_DIA || '/' || LINEA_DIA) FROM "
+                    "DIARIO"));
 }
 
 // The process dies (SIGKILL, no clean-up) at a given row of the journal.

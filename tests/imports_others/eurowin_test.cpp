@@ -174,8 +174,8 @@ TEST_F(Eurowin, BadSourcesAreToldAndWriteNothing) {
 
 TEST_F(Eurowin, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
     // Entry 3's second line has a document longer than the journal's
-    // column: the run stops there, with entry 2 and the first line of 3
-    // committed and nothing of the bad line.
+    // column: the run stops there, with entry 2 committed and nothing of
+    // entry 3 (its first line is undone with the bad one).
     const std::vector<Campo> asientos = {
         {"EMPRESA", 'C', 2},   {"NUMERO", 'N', 8},   {"LINEA", 'N', 4},       {"TIPO", 'C', 1},
         {"FECHA", 'D', 8},     {"CUENTA", 'C', 12},  {"DEFINICION", 'C', 40}, {"DEBE", 'N', 14, 2},
@@ -194,7 +194,7 @@ TEST_F(Eurowin, StopAndErrorKeepWhatWasWrittenAndNothingOfTheRowInHand) {
     EXPECT_FALSE(r.Error.empty());
     EXPECT_EQ(ui_.notificaciones().back().texto, r.Error);
     EXPECT_EQ(Consulta("SELECT NUMASIENTOREORDENADO_DIA, LINEA_DIA FROM DIARIO ORDER BY 1, 2"),
-              (Filas{{"2", "1"}, {"2", "2"}, {"3", "1"}}));
+              (Filas{{"2", "1"}, {"2", "2"}}));
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM CUENTASAUXILIARES"), (Filas{{"6"}}));
     EXPECT_EQ(Consulta("SELECT COUNT(*) FROM LIBROIVA"), (Filas{{"0"}}));
 

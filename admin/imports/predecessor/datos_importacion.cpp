@@ -116,6 +116,8 @@ ResultadoFichero TDatosImportacion::ImportarFichero(FicheroLedra7 fichero, Avanc
         throw;
     }
     resultados_[fichero] = r;
+    if (AlTerminarFichero)
+        AlTerminarFichero(fichero, r);
     if (ImportacionTotal &&
         (fichero == FicheroLedra7::Diario || fichero == FicheroLedra7::LibroIva ||
          fichero == FicheroLedra7::Cartera))
@@ -178,8 +180,8 @@ std::vector<fs::path> TDatosImportacion::ImportacionSelectiva(
         if (marcadas.count(f) && fs::exists(log, ec))
             logs.push_back(log);
     }
-    if (logs.empty())
-        return {};
+    if (logs.empty() || !PreguntarRechazos)
+        return logs;
     if (!ui_.AvisoError("Visualizar errores",
                         "Se produjeros errrores durante la importación de alguna tabla\r\n"
                         "¿Desea ver los ficheros \".txt\" de errores?"))

@@ -34,8 +34,11 @@ class TDatosImportacion {
     int IDSYSDBA = 0;
     readers::RegionalSettings Regional = readers::RegionalSettings::spain();
     PoliticaConfirmacion Politica;
-    // False: rejected records only go to the logs (no dialog).
+    // False: rejected records only go to the logs (no dialog), and nobody
+    // is offered the logs at the end (the unattended mode).
     bool PreguntarRechazos = true;
+    // Told as each file is finished (the command line writes its line then).
+    std::function<void(FicheroLedra7, const ResultadoFichero&)> AlTerminarFichero;
 
     // The importer of a file. Those of the thirteen files are registered
     // here; another can be put in their place.

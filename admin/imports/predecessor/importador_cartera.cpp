@@ -191,6 +191,11 @@ std::int64_t TImportadorCartera::AbrirDocumento(const ClaveDocumento& clave,
         if (!existente && actual_.diario)
             if (auto it = porDiario_.find(*actual_.diario); it != porDiario_.end())
                 existente = it->second;
+        // Imported before its journal was: the same document, now tied to
+        // its journal line.
+        if (!existente)
+            if (auto it = sinDiario_.find(clave); it != sinDiario_.end())
+                existente = it->second;
     } else if (auto it = sinDiario_.find(clave); it != sinDiario_.end()) {
         existente = it->second;
     }

@@ -104,10 +104,15 @@ void TImportadorDiario::Iniciar() {
     ExistenApuntes = false;
     if (hayAjenos) {
         ExistenApuntes = true;
-        if (!Contexto().Ui.AvisoError(
-                "Atención",
-                "Existen asientos en el Diario de la Base de Datos de destino.Se generarán nuevos "
-                "numeros de asientos para los asientos traspasados¿Desea continuar?"))
+        const std::string pregunta =
+            "Existen asientos en el Diario de la Base de Datos de destino.Se generarán nuevos "
+            "numeros de asientos para los asientos traspasados¿Desea continuar?";
+        // Unattended, the question is a plain yes or no (no notice that
+        // answers by itself).
+        const bool seguir = Contexto().PreguntarRechazos
+                                ? Contexto().Ui.AvisoError("Atención", pregunta)
+                                : Contexto().Ui.preguntarSiNo(pregunta);
+        if (!seguir)
             throw ProcesoAbortado();
     }
 
@@ -134,6 +139,11 @@ void TImportadorDiario::Iniciar() {
 
 std::string TImportadorDiario::TextoRegistro() const {
     return "Traspasando Asiento de Diario Nº.  " + Campo(2);
+}
+
+std::optional<std::string> TImportadorDiario::ClaveAsiento() const {
+    // The predecessor's entry number and, when it is not 0, the series.
+    return Campo(1).empty() || Campo(1) == "0" ? Campo(2) : Campo(2) + " (serie " + Campo(1) + ")";
 }
 
 std::int64_t TImportadorDiario::TipoDiario(const std::string& codigo) {
@@ -309,12 +319,17 @@ TextosRechazo TImportadorDiario::Rechazo() const {
 }
 
 void TImportadorDiario::Terminar() {
-    Sentencia(
-        "UPDATE EMPRESAS SET "
-        "NUMAPUNTE0_EMP = (SELECT MAX(NUMASIENTOREORDENADO_DIA) FROM DIARIO WHERE (TIPOX_DIA = "
-        "0)), "
-        "NUMAPUNTE1_EMP = (SELECT MAX(NUMASIENTOREORDENADO_DIA) FROM DIARIO WHERE (TIPOX_DIA = 1)) "
-        "WHERE (ID_USUARIOALTA_EMP <> -100)")
+    // The highest number of each series, whichever column holds it: the
+    // entries renumbered after the year's own carry their new number in
+    // NUMASIENTOORIGINAL_DIA.
+    auto maximo = [](int serie) {
+        const std::string donde = " FROM DIARIO WHERE TIPOX_DIA = " + std::to_string(serie);
+        return "(SELECT MAXVALUE(COALESCE(MAX(NUMASIENTOREORDENADO_DIA), 0), "
+               "COALESCE(MAX(NUMASIENTOORIGINAL_DIA), 0))" +
+               donde + ")";
+    };
+    Sentencia("UPDATE EMPRESAS SET NUMAPUNTE0_EMP = " + maximo(0) +
+              ", NUMAPUNTE1_EMP = " + maximo(1) + " WHERE (ID_USUARIOALTA_EMP <> -100)")
         .execute();
 }
 

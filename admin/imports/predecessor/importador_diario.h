@@ -38,6 +38,7 @@ class TImportadorDiario final : public TImportadorDatos {
     void RegistroDeshecho() override;
     void Terminar() override;
     std::string TextoRegistro() const override;
+    std::optional<std::string> ClaveAsiento() const override;
 
   private:
     std::int64_t TipoDiario(const std::string& codigo);

@@ -102,6 +102,9 @@ void TImportadorLibroIva::Iniciar() {
     buscarRegistro_ = &Sentencia(
         "SELECT IDLIBROIVA_LIVA FROM LIBROIVA WHERE (ID_DIARIO_LIVA = :ParIdDiario) "
         "ORDER BY IDLIBROIVA_LIVA");
+    buscarSinDiario_ = &Sentencia(
+        "SELECT IDLIBROIVA_LIVA FROM LIBROIVA WHERE ID_DIARIO_LIVA IS NULL AND TIPOX_LIVA = :T "
+        "AND SOPOR_REPER_LIVA = :S AND CONTADOR_LIVA = :C ORDER BY IDLIBROIVA_LIVA");
     borrarBases_ = &Sentencia("DELETE FROM BASESLIBROIVA WHERE ID_LIBROIVA_BIVA = :ParIdLibroIva");
     maximoCodigo_ =
         &Sentencia("SELECT MAX(CODIGO_IVA) AS CODIGO FROM TABLAIVA WHERE SOPOR_REPER_IVA = :SR");
@@ -257,13 +260,16 @@ void TImportadorLibroIva::ImportarRegistro() {
     fecha_ = fecha ? fecha->toString(false) : std::string();
     contrapartida_ = Campo(11);
 
-    // The journal line first: without it nothing of the record is written.
-    auto linea = conversion_.find(std::make_tuple(Entero(1), Campo(2), clave));
-    if (linea == conversion_.end())
-        throw std::runtime_error("No se encuentra el apunte del diario de este registro (serie " +
-                                 Campo(1) + ", " + Campo(2) + ", clave " + Campo(3) +
-                                 "): importe antes el diario de la misma exportación");
-    const std::int64_t idDiario = linea->second;
+    // The journal line, when the conversion table knows it.
+    std::optional<std::int64_t> idDiario;
+    if (auto linea = conversion_.find(std::make_tuple(Entero(1), Campo(2), clave));
+        linea != conversion_.end())
+        idDiario = linea->second;
+    else
+        Aviso("no se encuentra el apunte del diario de este registro (serie " + Campo(1) + ", " +
+              Campo(2) + ", clave " + Campo(3) +
+              "): se guarda sin apunte; importe el diario de la misma exportación y después "
+              "este fichero otra vez para enlazarlo");
 
     const Cuenta& cuenta = BuscarCuenta(Campo(12));
     nombreCuenta_ = cuenta.nombre;
@@ -282,7 +288,7 @@ void TImportadorLibroIva::ImportarRegistro() {
         {"ID_CUENTAAUXILIAR_LIVA", entero(cuenta.id)},
         {"NOMBRECUENTA_LIVA", db::Value(cuenta.nombre)},
         {"RECARGOSN_LIVA", db::Value(cuenta.recargo)},
-        {"ID_DIARIO_LIVA", entero(idDiario)},
+        {"ID_DIARIO_LIVA", idDiario ? entero(*idDiario) : db::Value()},
         {"DEDUCIBLESN_LIVA", db::Value(0)},
         {"BASERETENCION_LIVA", db::Value(0.0)},
         {"PORCENTAJERETENCION_LIVA", db::Value(0.0)},
@@ -301,11 +307,23 @@ void TImportadorLibroIva::ImportarRegistro() {
     }
 
     std::optional<std::int64_t> existente;
-    buscarRegistro_->setParam("ParIdDiario", entero(idDiario));
-    buscarRegistro_->openCursor();
-    if (buscarRegistro_->fetch())
-        existente = buscarRegistro_->value(0u).asInt();
-    buscarRegistro_->closeCursor();
+    if (idDiario) {
+        buscarRegistro_->setParam("ParIdDiario", entero(*idDiario));
+        buscarRegistro_->openCursor();
+        if (buscarRegistro_->fetch())
+            existente = buscarRegistro_->value(0u).asInt();
+        buscarRegistro_->closeCursor();
+    }
+    if (!existente) {
+        // Stored before without its journal line: the same record.
+        buscarSinDiario_->setParam("T", entero(tipox));
+        buscarSinDiario_->setParam("S", db::Value(soporReper_));
+        buscarSinDiario_->setParam("C", entero(clave));
+        buscarSinDiario_->openCursor();
+        if (buscarSinDiario_->fetch())
+            existente = buscarSinDiario_->value(0u).asInt();
+        buscarSinDiario_->closeCursor();
+    }
 
     std::int64_t id;
     if (existente) {
@@ -325,6 +343,11 @@ void TImportadorLibroIva::ImportarRegistro() {
 
     for (int k = 1; k <= 3; ++k) {
         const int p = 13 + 8 * (k - 1);
+        if (Campo(p + 5).empty()) {
+            Aviso("la base " + std::to_string(k) + " (campo " + std::to_string(p + 5) +
+                  ") está vacía: el registro se guarda sin ella");
+            continue;
+        }
         const std::int64_t clase = Campo(p).empty() ? 1 : Entero(p);
         const double base = Decimal(p + 5);
         if (base == 0)

@@ -18,10 +18,12 @@ namespace ledra {
 // A record is matched by its journal line: importing the file again
 // updates the records and rewrites their bases. A record whose journal
 // line is not in the conversion table (its line was rejected, or the
-// journal of this export was not imported) is rejected: stored without
-// line it could never be found again, and every later import would add it
-// once more. VAT types and customer or supplier accounts that the records
-// name and the database lacks are created.
+// journal of this export was not imported) is stored without line, with a
+// note in the log; it is found again by its own series, kind and key among
+// the records without line, and tied to its line once a later run knows
+// it. An empty base is left out with a note; the record keeps the others.
+// VAT types and customer or supplier accounts that the records name and
+// the database lacks are created.
 class TImportadorLibroIva final : public TImportadorDatos {
   public:
     explicit TImportadorLibroIva(ContextoImportacion& contexto);
@@ -67,6 +69,7 @@ class TImportadorLibroIva final : public TImportadorDatos {
     db::Statement* insertarCuenta_ = nullptr;
     db::Statement* datosCuenta_ = nullptr;
     db::Statement* buscarRegistro_ = nullptr;
+    db::Statement* buscarSinDiario_ = nullptr;
     db::Statement* borrarBases_ = nullptr;
     db::Statement* maximoCodigo_ = nullptr;
     db::Statement* leerTipos_ = nullptr;

@@ -102,6 +102,9 @@ TImportadorCuentasExplotacion::TImportadorCuentasExplotacion(ContextoImportacion
     AgregarCampo("NOMBRE_EXP", 3, true);
     for (int i = 1; i <= kPrefijosDebe + kPrefijosHaber; ++i)
         AgregarCampo("PREFIJO" + std::to_string(i), 3, true);
+    // Exporters write one more field after the 82 of the layout; it is not
+    // read.
+    AgregarCampo("FILLER", 3);
 }
 
 void TImportadorCuentasExplotacion::Iniciar() {

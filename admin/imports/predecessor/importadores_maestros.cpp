@@ -168,24 +168,35 @@ void TImportadorCtasAux::ImportarRegistro() {
     nombre_.clear();
     if (Campo(1).empty())
         return;
-    if (RegistroN7().size() < 21)
+    // Exporters leave out the empty fields at the end of the customer's
+    // address: fields after the 15th read as empty when missing.
+    if (RegistroN7().size() < 15)
         throw std::runtime_error("La línea tiene " + std::to_string(RegistroN7().size()) +
                                  " campos y se esperaban 21");
     auto id = buscarPorCodigo(*buscar_, Campo(1));
     nombre_ = Campo(2).empty() ? std::string() : LimpiarNombre(Campo(2));
 
     Fila fila{{"CODIGO_CTA", db::Value(Campo(1))}, {"NOMBRE_CTA", db::Value(nombre_)}};
-    // Each amount only when given; one that is not a number rejects the
-    // record rather than vanish from it.
+    // Each amount only when given; one that is not a number is left out of
+    // the account (which is written with its customer) and told in the log.
+    auto importe = [&](int n) -> std::optional<double> {
+        if (Campo(n).empty())
+            return std::nullopt;
+        if (auto v = DecimalSiEs(n))
+            return v;
+        Aviso("el campo " + std::to_string(n) + " (\"" + Campo(n) +
+              "\") no es un número: la cuenta se importa sin ese importe");
+        return std::nullopt;
+    };
     const std::pair<int, const char*> importes[] = {{5, "INICIALDEBE_CTA"},
                                                     {6, "INICIALHABER_CTA"},
                                                     {7, "CIERREDEBE_CTA"},
                                                     {8, "CIERREHABER_CTA"}};
     for (const auto& [n, columna] : importes)
-        if (!Campo(n).empty())
-            fila.emplace_back(columna, db::Value(importeCuenta(Decimal(n))));
-    if (!Campo(4).empty()) {
-        double saldo = Decimal(4);
+        if (auto v = importe(n))
+            fila.emplace_back(columna, db::Value(importeCuenta(*v)));
+    if (auto leido = importe(4)) {
+        double saldo = *leido;
         fila.emplace_back("SALDONMENOS1DEBE_CTA",
                           db::Value(saldo < 0 ? 0.0 : importeCuenta(saldo)));
         fila.emplace_back("SALDONMENOS1HABER_CTA",

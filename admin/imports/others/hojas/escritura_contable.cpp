@@ -5,6 +5,7 @@
 
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/imports/escritura_filas.h"
+#include "components/interaccion.h"
 
 namespace ledra {
 
@@ -120,6 +121,33 @@ void EscrituraContable::ActualizarDigitos(int n) {
     db::Statement& s = Sentencia("UPDATE EMPRESAS SET NUMERODIGITOSCTA__EMP = :N");
     s.setParam("N", db::Value(n));
     s.execute();
+}
+
+DiarioExistente EscrituraContable::LeerDiarioExistente(const std::string& marca) {
+    DiarioExistente d;
+    db::Statement& q = Sentencia(
+        "SELECT NUMASIENTOREORDENADO_DIA, MAX(CASE WHEN FICHEROTRASPASO_DIA = :MARCA THEN 1 ELSE "
+        "0 END), COUNT(*) FROM DIARIO WHERE COALESCE(TIPOX_DIA, 0) = 0 GROUP BY 1");
+    q.setParam("MARCA", db::Value(marca));
+    q.openCursor();
+    while (q.fetch()) {
+        if (q.value(1u).asInt() == 1)
+            d.Importados.insert(q.value(0u).isNull() ? 0 : static_cast<int>(q.value(0u).asInt()));
+        else
+            d.Ajenos += q.value(2u).asInt();
+    }
+    q.closeCursor();
+    Confirmar();
+    return d;
+}
+
+bool EscrituraContable::AdmitirDiario(const DiarioExistente& d) {
+    if (d.Ajenos == 0)
+        return true;
+    return ctx_.Ui.preguntarSiNo(
+        "El ejercicio de destino ya tiene " + std::to_string(d.Ajenos) +
+        " apuntes que no vienen de una importación de este formato: los asientos del libro se "
+        "añadirán a ellos, aunque tengan los mismos números. ¿Desea continuar?");
 }
 
 std::int64_t EscrituraContable::InsertarApunte(const Fila& fila) {

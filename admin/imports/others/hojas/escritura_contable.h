@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,16 @@ std::pair<std::int64_t, std::string> CuentaHallada(db::Statement& buscar);
 bool EmpiezaPor(const std::string& texto, const std::string& prefijo);
 db::Value Fecha(const readers::FechaCelda& f);
 
+// The journal a year already has, as seen by an import that marks its lines
+// with FICHEROTRASPASO_DIA.
+struct DiarioExistente {
+    // Entries of series 0 an earlier run with the mark wrote: whole, as
+    // batches end between entries.
+    std::set<int> Importados;
+    // Lines that no such run wrote.
+    std::int64_t Ajenos = 0;
+};
+
 // The writes of the spreadsheet and text imports into the accounting
 // database of the run, on its connection and transaction: each statement
 // prepared once and kept for the run, keys taken with RETURNING.
@@ -54,6 +65,10 @@ class EscrituraContable {
     std::int64_t InsertarDatosAuxiliares(const Fila& fila);
     // "UPDATE EMPRESAS SET NUMERODIGITOSCTA__EMP = n".
     void ActualizarDigitos(int n);
+    DiarioExistente LeerDiarioExistente(const std::string& marca);
+    // True when the journal may be imported beside the lines the year
+    // already has; asked only when it has lines of another origin.
+    bool AdmitirDiario(const DiarioExistente& d);
     // A DIARIO row; the key it took.
     std::int64_t InsertarApunte(const Fila& fila);
     std::int64_t InsertarLibroIva(const Fila& fila);

@@ -108,6 +108,12 @@ bool ImportacionExcel::IniciarProceso(const std::filesystem::path& libro) {
     }
     readers::LibroCeldas l = Cargar(libro);
     const readers::HojaCeldas& hoja = l.hojaActiva();
+    const DiarioExistente existente = esc_->LeerDiarioExistente(kMarca);
+    if (!esc_->AdmitirDiario(existente)) {
+        Rehusado = true;
+        return false;
+    }
+    yaImportados_ = existente.Importados;
     cuentas_ = CargarSubCuentas(hoja, l.fecha1904);
     ctx_.Avance.texto("Proceso terminado.");
     if (cuentas_.Detenido)
@@ -305,15 +311,16 @@ ResultadoPase ImportacionExcel::IniciarProcesoDiario(const readers::HojaCeldas& 
     int asientoAnterior = 0, linea = 0;
     std::optional<readers::FechaCelda> fechaAnterior;
     // What a rejected row had changed of the carried state goes back.
-    int guardaAsiento = 0, guardaLinea = 0;
+    int guardaLinea = 0;
     std::optional<readers::FechaCelda> guardaFecha;
     int asiento = 0;
     std::string codigo;
 
     ctx_.Avance.iniciar("PREPARANDO FICHERO DE DIARIO", std::max(0, hoja.ultimaFila() - 1));
     RecorridoFilas recorrido(ctx_, Log(), kTitulo, fichero_);
+    // The entry number stays: the rejected row's entry is rejected whole,
+    // and its later rows (which may carry its number) are skipped with it.
     recorrido.alDeshacer = [&] {
-        asientoAnterior = guardaAsiento;
         linea = guardaLinea;
         fechaAnterior = guardaFecha;
     };
@@ -322,7 +329,6 @@ ResultadoPase ImportacionExcel::IniciarProcesoDiario(const readers::HojaCeldas& 
         2, hoja.ultimaFila(),
         [&](int fila) {
             CeldasFila c(hoja, fila, fecha1904);
-            guardaAsiento = asientoAnterior;
             guardaLinea = linea;
             guardaFecha = fechaAnterior;
             codigo.clear();
@@ -337,6 +343,9 @@ ResultadoPase ImportacionExcel::IniciarProcesoDiario(const readers::HojaCeldas& 
                 asientoAnterior = asiento;
                 linea = 0;
             }
+            recorrido.Asiento(std::to_string(asiento));
+            if (yaImportados_.count(asiento))
+                return RecorridoFilas::Paso::YaImportada;
             if (colFecha) {
                 if (auto f = LeerFecha(c, *colFecha))
                     fechaAnterior = f;
@@ -349,9 +358,9 @@ ResultadoPase ImportacionExcel::IniciarProcesoDiario(const readers::HojaCeldas& 
                 Redondear2(colHaber ? c.NumeroOCero(*colHaber, "IMPORTE_HABER") : 0.0);
 
             if ((a.Apertura > 0 && asiento == a.Apertura) || (a.Cierre > 0 && asiento == a.Cierre))
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             if (debe == 0 && haber == 0)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             // InsertarApunte
             if (asiento == asientoAnterior) {
                 ++linea;
@@ -381,7 +390,8 @@ ResultadoPase ImportacionExcel::IniciarProcesoDiario(const readers::HojaCeldas& 
                                       {"ID_USUARIOALTA_DIA", db::Value(idSysdba)},
                                       {"FECHAALTA_DIA", db::Value(db::DateTime::now())},
                                       {"TIPOX_DIA", db::Value(0)},
-                                      {"TIPOASIENTO_DIA", db::Value(0)}};
+                                      {"TIPOASIENTO_DIA", db::Value(0)},
+                                      {"FICHEROTRASPASO_DIA", db::Value(kMarca)}};
             esc_->InsertarApunte(f);
             return RecorridoFilas::Paso::Seguir;
         },

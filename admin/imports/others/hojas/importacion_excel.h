@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "admin/imports/importador_datos.h"
@@ -58,6 +59,12 @@ class ImportacionExcel {
     // The last code given to a VAT type created by this import.
     std::string CodIvaReper;
     std::string CodIvaSopor;
+    // Lines are marked with it: a run again after a stop or a kill skips
+    // the entries already written and completes the rest.
+    static constexpr const char* kMarca = "HOJA DIARIO";
+    // The user refused to add the journal to the lines the year already
+    // had: nothing was written.
+    bool Rehusado = false;
 
     // "Iniciar Proceso  ": false, after the notice, when no journal type
     // was chosen. Otherwise the account pass, the journal pass, the
@@ -95,6 +102,7 @@ class ImportacionExcel {
     std::string fichero_;
     ResultadoPase cuentas_;
     ResultadoPase diario_;
+    std::set<int> yaImportados_;
 };
 
 }  // namespace ledra

@@ -54,6 +54,12 @@ bool ImportacionExcelLogic::IniciarProceso(const std::filesystem::path& diario,
     if (!facturas.empty())
         libroFacturas = readers::AbrirLibro(facturas);
     if (libroDiario) {
+        const DiarioExistente existente = esc_->LeerDiarioExistente(kMarca);
+        if (!esc_->AdmitirDiario(existente)) {
+            Rehusado = true;
+            return false;
+        }
+        yaImportados_ = existente.Importados;
         RegistroErrores log(Log(diario), false);
         auto r = ProcesoDiario(libroDiario->hojaActiva(), libroDiario->fecha1904, log,
                                diario.filename().string());
@@ -144,13 +150,16 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
             codigo.clear();
             asiento = 0;
             if (c.Vacia(1))
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             if (c.Texto(colAsiento) == "Fecha") {
                 if (auto f = ImportacionExcel::LeerFecha(c, 2))
                     fecha = f;
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             }
             asiento = static_cast<int>(c.NumeroOCero(colAsiento, "Asiento"));
+            // The entry is named before its other cells are read.
+            if (asiento != 0)
+                recorrido.Asiento(std::to_string(asiento));
             ctx_.Avance.texto("Asiento:  " + c.Texto(colAsiento));
             const std::string concepto = colConcepto ? c.Texto(*colConcepto) : "";
             const std::string nombre = colNombre ? c.Texto(*colNombre) : "";
@@ -158,14 +167,16 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
             const double debe = c.NumeroOCero(colDebe, "Debe");
             const double haber = c.NumeroOCero(colHaber, "Haber");
             if (asiento == 0)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             ComprobarCuenta(asiento, codigo, debe, haber, nombre);
+            if (yaImportados_.count(asiento))
+                return RecorridoFilas::Paso::YaImportada;
             const AsientosEspeciales& a = Asientos;
             if ((a.Apertura > 0 && asiento == a.Apertura) || (a.Cierre > 0 && asiento == a.Cierre))
                 return RecorridoFilas::Paso::Seguir;
             const double d = Redondear2(debe), h = Redondear2(haber);
             if (d == 0 && h == 0)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             if (asiento == asientoAnterior) {
                 ++linea;
             } else {
@@ -198,7 +209,8 @@ ResultadoPase ImportacionExcelLogic::ProcesoDiario(const readers::HojaCeldas& ho
                  {"ID_USUARIOALTA_DIA", db::Value(idSysdba)},
                  {"FECHAALTA_DIA", db::Value(db::DateTime::now())},
                  {"TIPOX_DIA", db::Value(0)},
-                 {"TIPOASIENTO_DIA", db::Value(0)}});
+                 {"TIPOASIENTO_DIA", db::Value(0)},
+                 {"FICHEROTRASPASO_DIA", db::Value(kMarca)}});
             return RecorridoFilas::Paso::Seguir;
         },
         [&](int fila) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "admin/imports/others/hojas/importacion_excel.h"
@@ -26,6 +28,12 @@ class ImportacionExcelLogic {
     AsientosEspeciales Asientos;
     std::filesystem::path FicheroLog;  // empty: each workbook's name + ".log"
     std::string CodIvaReper;
+    // Lines are marked with it: a run again after a stop or a kill skips
+    // the entries already written and completes the rest.
+    static constexpr const char* kMarca = "HOJA LOGIC";
+    // The user refused to add the journal to the lines the year already
+    // had: nothing was written.
+    bool Rehusado = false;
 
     // "Iniciar Proceso  ": false, after the notice, without a journal type.
     // An empty path leaves its workbook out.
@@ -45,6 +53,7 @@ class ImportacionExcelLogic {
 
     ContextoImportacion& ctx_;
     std::unique_ptr<EscrituraContable> esc_;
+    std::set<int> yaImportados_;
 };
 
 }  // namespace ledra

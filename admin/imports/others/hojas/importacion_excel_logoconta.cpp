@@ -84,6 +84,7 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
     std::int64_t gLibro = 0;
     std::string gIva, gContra;
     std::string serie, numero;
+    std::string claveFactura;
     const auto idSysdba = static_cast<long long>(ctx_.IDSYSDBA);
     RecorridoFilas recorrido(ctx_, log, "  Importación LogoConta", fichero);
     recorrido.alDeshacer = [&] {
@@ -99,8 +100,14 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
             gContra = contrapartida;
             CeldasFila c(hoja, fila, fecha1904);
             if (c.Vacia(1))
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             const double orden = c.NumeroOCero(1, "orden");
+            // An invoice and its continuation rows are written whole; the
+            // invoice is named before any other cell is read.
+            if (orden > 0)
+                claveFactura = std::to_string(fila);
+            if (!claveFactura.empty())
+                recorrido.Asiento(claveFactura);
             auto fecha = ImportacionExcel::LeerFecha(c, 2);
             const std::string factura = c.Texto(3);
             const std::string nif = c.Texto(5);
@@ -111,7 +118,7 @@ ResultadoPase ImportacionExcelLogoConta::Insertar_Libro_Iva(const readers::HojaC
             std::tie(serie, numero) =
                 emitidas ? SerieYNumero(factura) : std::pair<std::string, std::string>{"", factura};
             if (factura.empty())
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             const db::Value fechaValor = fecha ? Fecha(*fecha) : db::Value();
             if (orden > 0) {
                 std::int64_t idDiario = 0, asiento = 0;

@@ -132,6 +132,15 @@ bool ImportacionGEYCE::IniciarProceso(const std::filesystem::path& cuentas,
         readers::LectorAnchoFijo::ComprobarAnchos(cuentas, kAnchoCuentas);
     if (hayDiario)
         ComprobarDiario(diario);
+    yaImportados_.clear();
+    if (hayDiario && !hayCuentas) {
+        const DiarioExistente existente = esc_->LeerDiarioExistente(kMarca);
+        if (!esc_->AdmitirDiario(existente)) {
+            Rehusado = true;
+            return false;
+        }
+        yaImportados_ = existente.Importados;
+    }
     if (hayCuentas) {
         EliminarPredefinidos();
         CargarSubCuentas(cuentas);
@@ -209,12 +218,13 @@ void ImportacionGEYCE::CargarApuntesDiario(const std::filesystem::path& f) {
     RegistroErrores log(Log(f), false);
     const std::string fichero = f.filename().string();
     int asientoAnterior = 0, linea = 0, lineaAnterior = 0;
-    int gAsiento = 0, gLinea = 0, gLineaAnterior = 0;
+    int gLinea = 0, gLineaAnterior = 0;
     Apunte a;
     ctx_.Avance.iniciar("PREPARANDO FICHERO DE DIARIO", static_cast<int>(lineas.size()));
     RecorridoFilas recorrido(ctx_, log, kTitulo, fichero);
+    // The entry number stays: the rejected line's entry is rejected whole,
+    // and its later lines (which may carry its number) are skipped with it.
     recorrido.alDeshacer = [&] {
-        asientoAnterior = gAsiento;
         linea = gLinea;
         lineaAnterior = gLineaAnterior;
     };
@@ -222,7 +232,6 @@ void ImportacionGEYCE::CargarApuntesDiario(const std::filesystem::path& f) {
     diario_ = recorrido.Recorrer(
         0, static_cast<int>(lineas.size()) - 1,
         [&](int i) {
-            gAsiento = asientoAnterior;
             gLinea = linea;
             gLineaAnterior = lineaAnterior;
             a = leerApunte(lineas[static_cast<std::size_t>(i)], fichero, DigitosCuentas);
@@ -230,7 +239,7 @@ void ImportacionGEYCE::CargarApuntesDiario(const std::filesystem::path& f) {
                               " - " + a.concepto);
             const double importe = Redondear2(a.importe);
             if (importe == 0)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             const bool debe = a.lado == "D";
             if (a.concepto == kApertura) {
                 // The opening balance of the record's side; the other side
@@ -246,6 +255,9 @@ void ImportacionGEYCE::CargarApuntesDiario(const std::filesystem::path& f) {
                 return RecorridoFilas::Paso::Seguir;
             }
             int asiento = a.asiento == 0 ? asientoAnterior : a.asiento;
+            recorrido.Asiento(std::to_string(asiento));
+            if (yaImportados_.count(asiento))
+                return RecorridoFilas::Paso::YaImportada;
             if (asiento == asientoAnterior) {
                 ++linea;
             } else {
@@ -255,7 +267,7 @@ void ImportacionGEYCE::CargarApuntesDiario(const std::filesystem::path& f) {
             }
             int numero = a.linea == 0 ? lineaAnterior : a.linea;
             if (numero == lineaAnterior)
-                return RecorridoFilas::Paso::Seguir;
+                return RecorridoFilas::Paso::Omitir;
             lineaAnterior = numero;
             readers::FechaCelda fecha{a.anio, a.mes, a.dia};
             esc_->InsertarApunte({{"ID_TIPODIARIO_DIA", db::Value(IdTipoDiario)},
@@ -277,7 +289,8 @@ void ImportacionGEYCE::CargarApuntesDiario(const std::filesystem::path& f) {
                                   {"ID_USUARIOALTA_DIA", db::Value(idSysdba)},
                                   {"FECHAALTA_DIA", db::Value(db::DateTime::now())},
                                   {"TIPOX_DIA", db::Value(0)},
-                                  {"TIPOASIENTO_DIA", db::Value(0)}});
+                                  {"TIPOASIENTO_DIA", db::Value(0)},
+                                  {"FICHEROTRASPASO_DIA", db::Value(kMarca)}});
             return RecorridoFilas::Paso::Seguir;
         },
         [&](int i) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ class ImportacionGEYCE {
     const ResultadoPase& ResultadoCuentas() const { return cuentas_; }
     const ResultadoPase& ResultadoDiario() const { return diario_; }
 
+    // Journal lines are marked with it: a journal imported again without
+    // the account file (which empties the year) skips the entries already
+    // written and completes the rest.
+    static constexpr const char* kMarca = "GEYCE";
+    // The user refused to add the journal to the lines the year already
+    // had: nothing was written.
+    bool Rehusado = false;
+
     static constexpr std::size_t kAnchoCuentas = 50;
     static constexpr std::size_t kAnchoDiario = 90;
 
@@ -57,6 +67,7 @@ class ImportacionGEYCE {
     std::unique_ptr<EscrituraContable> esc_;
     ResultadoPase cuentas_;
     ResultadoPase diario_;
+    std::set<int> yaImportados_;
 };
 
 }  // namespace ledra

@@ -62,8 +62,10 @@ class CeldasFila {
 // What a pass over the rows of a sheet or the lines of a file did.
 struct ResultadoPase {
     std::int64_t Leidas = 0;
-    std::int64_t Importadas = 0;
-    std::int64_t Rechazadas = 0;
+    std::int64_t Importadas = 0;    // rows that wrote what they hold
+    std::int64_t Rechazadas = 0;    // rows in the log, and the rows of their entries
+    std::int64_t Omitidas = 0;      // rows with nothing to write (zero amounts...)
+    std::int64_t YaImportadas = 0;  // rows an earlier run of the import wrote
     bool Detenido = false;
 };
 
@@ -73,9 +75,16 @@ struct ResultadoPase {
 // dialog waits), when the user stops and at the end. A rejected row is one
 // line in the log and, when the context asks, the dialog of rejected
 // records (Cancelar ends the pass).
+//
+// Rows that make journal entries (or invoices with their continuation
+// rows) name their entry with Asiento() before they write anything. Then
+// the entry is the unit: a batch is committed and a stop takes effect only
+// when a new entry begins, so a stop or a killed process leaves whole
+// entries; a row that fails undoes its whole entry (one line in the log)
+// and the entry's later rows are counted as rejected without being read.
 class RecorridoFilas {
   public:
-    enum class Paso { Seguir, Terminar };
+    enum class Paso { Seguir, Omitir, YaImportada, Terminar };
     // Writes the row; returns Terminar at the end of the data. Any
     // exception rejects the row.
     using Fila = std::function<Paso(int fila)>;
@@ -87,6 +96,10 @@ class RecorridoFilas {
     ~RecorridoFilas();
 
     ResultadoPase Recorrer(int desde, int hasta, const Fila& fila, const Texto& texto);
+    // The row in hand belongs to the entry of that key; called by the row
+    // before it writes. Between entries it may commit the batch or stop the
+    // pass; in an entry already rejected it skips the row.
+    void Asiento(const std::string& clave);
     // Told when a row's writes were undone (forget what was kept of it).
     std::function<void()> alDeshacer;
 
@@ -99,7 +112,15 @@ class RecorridoFilas {
     std::string fichero_;
     std::unique_ptr<db::Statement> punto_;
     std::unique_ptr<db::Statement> volver_;
+    std::unique_ptr<db::Statement> puntoAsiento_;
+    std::unique_ptr<db::Statement> volverAsiento_;
     bool anotarSinPreguntar_ = false;
+    int pendientes_ = 0;
+    // The entry open (none before the first row that names one), whether
+    // it was rejected, and how many of its rows were written.
+    std::optional<std::string> asiento_;
+    bool asientoRechazado_ = false;
+    std::int64_t filasAsiento_ = 0;
 };
 
 }  // namespace ledra

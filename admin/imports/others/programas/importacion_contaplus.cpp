@@ -79,13 +79,13 @@ const char* kInsertarDiario =
     "NUMASIENTOREORDENADO_DIA, LINEA_DIA, FECHAASIENTO_DIA, CUENTA_DIA, CUENTACONTRAPARTIDA_DIA, "
     "CONCEPTOCODIGO_DIA, CONCEPTONOMBRE_DIA, DOCUMENTO_DIA, IMPORTEDEBE_DIA, IMPORTEHABER_DIA, "
     "DEBEHABER_DIA, PUNTEO_DIA, SOPOR_REPER_DIA, DOCUMENTOENLAZADO_DIA, LINEAIVA_DIA, "
-    "ID_USUARIOALTA_DIA, FECHAALTA_DIA, TIPOX_DIA, TIPOASIENTO_DIA) VALUES "
+    "ID_USUARIOALTA_DIA, FECHAALTA_DIA, TIPOX_DIA, TIPOASIENTO_DIA, FICHEROTRASPASO_DIA) VALUES "
     "(GEN_ID(GENIDDIARIO, 1), :ID_TIPODIARIO_DIA, :NUMASIENTOORIGINAL_DIA, "
     ":NUMASIENTOREORDENADO_DIA, :LINEA_DIA, :FECHAASIENTO_DIA, :CUENTA_DIA, "
     ":CUENTACONTRAPARTIDA_DIA, :CONCEPTOCODIGO_DIA, :CONCEPTONOMBRE_DIA, :DOCUMENTO_DIA, "
     ":IMPORTEDEBE_DIA, :IMPORTEHABER_DIA, :DEBEHABER_DIA, 0, :SOPOR_REPER_DIA, "
-    ":DOCUMENTOENLAZADO_DIA, :LINEAIVA_DIA, :ID_USUARIOALTA_DIA, :FECHAALTA_DIA, 0, 0) "
-    "RETURNING IDDIARIO_DIA";
+    ":DOCUMENTOENLAZADO_DIA, :LINEAIVA_DIA, :ID_USUARIOALTA_DIA, :FECHAALTA_DIA, 0, 0, "
+    "'CONTAPLUS') RETURNING IDDIARIO_DIA";
 
 const char* kInsertarLibroIva =
     "INSERT INTO LIBROIVA (IDLIBROIVA_LIVA, CONTADOR_LIVA, SUMBASEIMPONIBLE_LIVA, "
@@ -243,6 +243,11 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
         return resultado_;
     }
     try {
+        if (!DestinoAdmitido()) {
+            resultado_.Error =
+                "no confirmado: el ejercicio ya tiene apuntes; no se ha importado nada";
+            return resultado_;
+        }
         EliminarPredefinidos();
         CargarSubCuentas();
         if (!lotes_.Parar())
@@ -261,17 +266,13 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
             lotes_.Confirmar();
         }
     } catch (const std::exception& e) {
-        // What was committed stays; the row in hand was undone.
-        try {
-            lotes_.Confirmar();
-        } catch (...) {
-        }
+        // What was committed stays; the entry in hand was undone.
+        resultado_.Error = ConfirmarTrasError(e.what(), [&] { lotes_.Confirmar(); });
         avance_.terminar();
         resultado_.Rechazados = lotes_.Apartados();
         if (resultado_.Rechazados > 0)
             ui_.mensaje(lotes_.AvisoApartados());
-        resultado_.Error = e.what();
-        ui_.mensaje(e.what());
+        ui_.mensaje(resultado_.Error);
         return resultado_;
     }
     avance_.terminar();
@@ -289,12 +290,39 @@ ResultadoContaPlus ImportacionContaPlus::Ejecutar(const OpcionesContaPlus& opcio
     return resultado_;
 }
 
+bool ImportacionContaPlus::DestinoAdmitido() {
+    yaImportados_.clear();
+    db::Statement& q = lotes_.Sentencia(
+        "SELECT NUMASIENTOREORDENADO_DIA, MAX(CASE WHEN FICHEROTRASPASO_DIA = 'CONTAPLUS' THEN 1 "
+        "ELSE 0 END), COUNT(*) FROM DIARIO WHERE TIPOX_DIA = 0 GROUP BY 1");
+    q.openCursor();
+    std::int64_t ajenos = 0;
+    while (q.fetch()) {
+        if (q.value(1u).asInt() == 1)
+            yaImportados_.insert(q.value(0u).isNull() ? 0 : q.value(0u).asInt());
+        else
+            ajenos += q.value(2u).asInt();
+    }
+    q.closeCursor();
+    lotes_.Confirmar();
+    if (ajenos == 0 || !origen_ || !origen_->diario)
+        return true;
+    return ui_.preguntarSiNo(
+        "El ejercicio de destino ya tiene " + std::to_string(ajenos) +
+        " apuntes que no vienen de una importación de ContaPlus: los asientos importados se "
+        "añadirán a ellos, aunque tengan los mismos números. ¿Desea continuar?");
+}
+
 void ImportacionContaPlus::EliminarPredefinidos() {
     for (const char* sql :
          {"DELETE FROM IVAASIENTOPREDEFINIDO", "DELETE FROM CONTRAPARTIDAS",
           "DELETE FROM LINEASASIENTOPREDEFINIDO", "DELETE FROM ASIENTOSPREDEFINIDOS",
           "UPDATE TABLAIVA SET CUENTAIVA_IVA = NULL, CUENTARECARGO_IVA = NULL, "
           "CUENTAIVACEE_IVA = NULL",
+          // The holders' data go with their accounts (a run again would
+          // leave them without one).
+          "DELETE FROM DATOSAUXILIARES WHERE ID_CUENTASAUXILIARES_DAT IN (SELECT "
+          "IDCUENTASAUXILIARES_CTA FROM CUENTASAUXILIARES)",
           "DELETE FROM CUENTASAUXILIARES"}) {
         db::executeSql(conexion_.BD(), conexion_.Transaccion(), sql);
         conexion_.Transaccion().commitRetaining();
@@ -356,16 +384,45 @@ void ImportacionContaPlus::IniciarProcesoDiario() {
     linea_ = 0;
     avance_.iniciar("PREPARANDO FICHERO DE DIARIO", static_cast<int>(t.recordCount()));
     t.rewind();
+    std::optional<std::int64_t> saltado;
+    // The entry of the rows in hand, kept here rather than read back from
+    // what was written: a row set aside writes nothing.
+    std::optional<std::int64_t> enCurso;
     while (t.next()) {
         // A stop takes effect and batches end between entries: a stop or a
         // process killed midway leaves whole entries only.
-        const bool asientoNuevo =
-            linea_ == 0 || std::llround(origen_->DN(ASIEN)) != asientoAnterior_;
+        const std::int64_t numero = std::llround(origen_->DN(ASIEN));
+        if (saltado && *saltado == numero) {
+            ++resultado_.LineasYaImportadas;
+            avance_.paso();
+            continue;
+        }
+        saltado.reset();
+        const bool asientoNuevo = !enCurso || numero != *enCurso;
         if (asientoNuevo && lotes_.Parar())
             break;
+        enCurso = numero;
+        if (asientoNuevo && yaImportados_.count(numero)) {
+            // Written whole by an earlier run: the entry before it is
+            // reconciled now, and this one left as it is.
+            if (linea_ != 0 && asientoConIva_)
+                lotes_.Registro([&] { ControlLibroIva(asientoAnterior_); }, false);
+            asientoConIva_ = false;
+            linea_ = 0;
+            saltado = numero;
+            ++resultado_.AsientosYaImportados;
+            ++resultado_.LineasYaImportadas;
+            avance_.paso();
+            continue;
+        }
         avance_.texto("Asiento:  " + origen_->D(ASIEN));
-        if (asientoNuevo && lotes_.LoteLleno())
-            lotes_.Confirmar();
+        if (asientoNuevo) {
+            // The entry before is reconciled inside its own batch.
+            if (linea_ != 0 && asientoConIva_)
+                lotes_.Registro([&] { ControlLibroIva(asientoAnterior_); }, false);
+            asientoConIva_ = false;
+            lotes_.Asiento();
+        }
         if (lotes_.Apartar(t, origen_->colDiario, kNumDiario)) {
             avance_.paso();
             continue;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +50,10 @@ struct ResultadoContaPlus {
     // Rows set aside for a character the database cannot store (logged).
     std::int64_t Rechazados = 0;
     std::int64_t RegistrosIva = 0;
+    // Entries an earlier run of the same import had already written whole:
+    // left as they are, with their lines.
+    std::int64_t AsientosYaImportados = 0;
+    std::int64_t LineasYaImportadas = 0;
 };
 
 // The import of a ContaPlus company (its journal and subaccount dBASE
@@ -103,7 +108,13 @@ class ImportacionContaPlus {
     LotesImportacion lotes_{conexion_, avance_, Politica};
     std::unique_ptr<Origen> origen_;
     int idTipoDiario_ = 0;
+    // Says whether the year may take the import: its journal lines that an
+    // earlier run of this import did not write make the user be asked.
+    bool DestinoAdmitido();
     std::int64_t asientoAnterior_ = 0;
+    // Entries already written by an earlier run (whole, as batches end
+    // between entries): skipped, so running again completes the import.
+    std::set<std::int64_t> yaImportados_;
     int linea_ = 0;
     // The entry in hand has a VAT-book record to reconcile.
     bool asientoConIva_ = false;

@@ -298,13 +298,9 @@ ResultadoEurowin ImportacionEurowin::Ejecutar(FuenteEurowin& fuente,
                        "EXECUTE PROCEDURE PRACTUALIZARCONTADORESEMPRESA");
         lotes_.Confirmar();
     } catch (const std::exception& e) {
-        try {
-            lotes_.Confirmar();
-        } catch (...) {
-        }
-        r_.Error = e.what();
+        r_.Error = ConfirmarTrasError(e.what(), [&] { lotes_.Confirmar(); });
         avance_.terminar();
-        ui_.mensaje(e.what());
+        ui_.mensaje(r_.Error);
         return r_;
     }
     avance_.terminar();
@@ -418,8 +414,7 @@ void ImportacionEurowin::IniciarProcesoDiario() {
         if (!hayAnterior || col(f, "NUMERO") != anterior) {
             // Batches end between entries: a process killed midway leaves
             // whole entries only.
-            if (lotes_.LoteLleno())
-                lotes_.Confirmar();
+            lotes_.Asiento();
             hayAnterior = true;
             anterior = col(f, "NUMERO");
             linea = 1;

@@ -186,11 +186,7 @@ ResultadoVisualConta ImportacionVisualConta::Ejecutar(readers::FuenteOdbc& fuent
         }
         lotes_.Confirmar();
     } catch (const std::exception& e) {
-        try {
-            lotes_.Confirmar();
-        } catch (...) {
-        }
-        return Fallo(e.what());
+        return Fallo(ConfirmarTrasError(e.what(), [&] { lotes_.Confirmar(); }));
     }
     avance_.texto("¡¡ PROCESO TERMINADO !!");
     avance_.terminar();
@@ -401,11 +397,7 @@ ResultadoVisualConta ImportacionVisualConta::TraspasoVizorivi(
         }
         lotes_.Confirmar();
     } catch (const std::exception& e) {
-        try {
-            lotes_.Confirmar();
-        } catch (...) {
-        }
-        return Fallo(e.what());
+        return Fallo(ConfirmarTrasError(e.what(), [&] { lotes_.Confirmar(); }));
     }
     avance_.terminar();
     r_.Rechazados = lotes_.Apartados();

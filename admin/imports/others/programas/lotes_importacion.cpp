@@ -41,6 +41,34 @@ void LotesImportacion::Confirmar() {
     if (conexion_.Transaccion().active())
         conexion_.Transaccion().commit();
     pendientes_ = 0;
+    enAsiento_ = false;
+}
+
+void LotesImportacion::Asiento() {
+    if (politica_.ConfirmarCadaRegistro)
+        return;
+    if (LoteLleno())
+        Confirmar();
+    if (!puntoAsiento_) {
+        puntoAsiento_ = &Sentencia("SAVEPOINT IMPORTACION_ASIENTO");
+        volverAlAsiento_ = &Sentencia("ROLLBACK TO SAVEPOINT IMPORTACION_ASIENTO");
+    }
+    puntoAsiento_->execute();
+    enAsiento_ = true;
+    asientoApartado_ = false;
+}
+
+void LotesImportacion::VolverAlAsiento() {
+    volverAlAsiento_->execute();
+}
+
+void LotesImportacion::ApartarAsiento() {
+    // Inside an entry the rows already written go too, and those that
+    // follow are not written: the books keep whole entries only.
+    if (enAsiento_ && !asientoApartado_) {
+        VolverAlAsiento();
+        asientoApartado_ = true;
+    }
 }
 
 bool LotesImportacion::LoteLleno() const {
@@ -61,6 +89,8 @@ void LotesImportacion::Reiniciar() {
     apartados_ = 0;
     logs_.clear();
     sinLog_.clear();
+    enAsiento_ = false;
+    asientoApartado_ = false;
 }
 
 void LotesImportacion::Origen(std::filesystem::path fichero, std::uint64_t registro) {
@@ -81,9 +111,11 @@ bool LotesImportacion::Apartar(const readers::DbfTable& tabla, const int* column
         const std::string_view fuera = db::firstUnstorableCharacter(tabla.text(columnas[i]));
         if (fuera.empty())
             continue;
+        ApartarAsiento();
         Anotar("El campo " + tabla.fields()[static_cast<std::size_t>(columnas[i])].name +
                " tiene el carácter " + db::describeCharacter(fuera) +
-               ", que la base de datos no puede guardar");
+               ", que la base de datos no puede guardar" +
+               (enAsiento_ ? "; se aparta su asiento entero" : ""));
         return true;
     }
     return false;

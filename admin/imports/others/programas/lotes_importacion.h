@@ -51,6 +51,10 @@ class LotesImportacion {
     template <class F>
     void Registro(F&& escribir, bool confirmarLote = true);
     void Confirmar();
+    // The rows that follow, up to the next call or commit, are one journal
+    // entry: a full batch is committed first, and a row of the entry that
+    // fails undoes the whole entry (an error never leaves half an entry).
+    void Asiento();
     bool LoteLleno() const;
     // True once the user has asked to stop (asked again on each call).
     bool Parar();
@@ -75,6 +79,9 @@ class LotesImportacion {
     void PuntoGuardado();
     void VolverAlPunto();
     void Anotar(const std::string& motivo);
+    void VolverAlAsiento();
+    // Undoes the entry in hand and skips its remaining rows.
+    void ApartarAsiento();
 
     ConexionContabilidad& conexion_;
     AvanceProceso& avance_;
@@ -82,6 +89,8 @@ class LotesImportacion {
     std::vector<std::unique_ptr<db::Statement>> sentencias_;
     db::Statement* puntoGuardado_ = nullptr;
     db::Statement* volverAlPunto_ = nullptr;
+    db::Statement* puntoAsiento_ = nullptr;
+    db::Statement* volverAlAsiento_ = nullptr;
     int pendientes_ = 0;
     bool detenido_ = false;
     std::filesystem::path origen_;
@@ -89,6 +98,8 @@ class LotesImportacion {
     std::int64_t apartados_ = 0;
     std::map<std::filesystem::path, std::unique_ptr<RegistroErrores>> logs_;
     std::vector<std::string> sinLog_;  // lines with no log to go to
+    bool enAsiento_ = false;
+    bool asientoApartado_ = false;  // the entry in hand was set aside whole
 };
 
 template <class F>
@@ -106,15 +117,21 @@ void LotesImportacion::Registro(F&& escribir, bool confirmarLote) {
         CommitRetaining();
         return;
     }
+    if (asientoApartado_)
+        return;  // a row of an entry set aside
     PuntoGuardado();
     try {
         escribir();
     } catch (const db::UnstorableCharacterError& e) {
         VolverAlPunto();
-        Anotar(e.what());
+        ApartarAsiento();
+        Anotar(std::string(e.what()) + (enAsiento_ ? "; se aparta su asiento entero" : ""));
         return;
     } catch (...) {
-        VolverAlPunto();
+        if (enAsiento_)
+            VolverAlAsiento();
+        else
+            VolverAlPunto();
         Confirmar();
         throw;
     }

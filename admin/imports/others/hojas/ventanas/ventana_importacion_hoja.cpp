@@ -245,12 +245,12 @@ void VentanaImportacionHoja::Ejecutar(const std::function<void()>& paso) {
         paso();
         completo = true;
     } catch (const std::exception& e) {
-        try {
-            conexion_.Transaccion().commit();
-        } catch (...) {
-        }
+        const std::string texto = ConfirmarTrasError(e.what(), [&] {
+            if (conexion_.Transaccion().active())
+                conexion_.Transaccion().commit();
+        });
         ui_.AvisoError(windowTitle().toStdString(), "No se ha podido completar la importación",
-                       e.what(), false);
+                       texto, false);
     }
     for (auto* b : botones_->findChildren<QPushButton*>())
         b->setEnabled(b != detener_);
