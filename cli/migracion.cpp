@@ -159,6 +159,11 @@ void ComprobarBase(UbicacionMigrada& u, const DatosMigracion& d, const std::stri
                             ejercicio + ": compruebe qué fichero es el de este ejercicio";
                 return;
             }
+        } else {
+            // any database answers this: it shows the file really opens
+            db::Statement q(bd, tr, "SELECT 1 FROM RDB$DATABASE");
+            q.openCursor();
+            q.fetch();
         }
         tr.commit();
     } catch (const db::Error& e) {
@@ -202,6 +207,10 @@ UbicacionMigrada Base(const DatosMigracion& d, std::string que, std::string tabl
     u.destino = d.carpetaDatos / Relativa(*f, d.origen);
     u.despues = Ubicar(d, u.destino);
     ComprobarBase(u, d, empresa, ejercicio, contable);
+    if (u.estado != EstadoUbicacion::Correcta) {
+        u.despues.clear();  // it stays as it is
+        u.destino.clear();
+    }
     return u;
 }
 
@@ -235,6 +244,7 @@ void ValoresRegistro(const DatosMigracion& d, const fs::path& carpetaAdmin, Info
         if (const auto* n = std::get_if<std::int32_t>(&e.valor)) {
             u.antes = u.despues = std::to_string(*n);
             u.esValor = true;
+            u.entero = *n;
             u.estado = EstadoUbicacion::Correcta;
             u.detalle = "se copia como está";
         } else if (const auto* s = std::get_if<std::string>(&e.valor)) {
@@ -423,13 +433,18 @@ InformeMigracion AnalizarMigracion(const DatosMigracion& d) {
                              Texto(q.value(3u)), Texto(q.value(4u))});
     }
     std::vector<std::string> documental, compartida;
-    for (const char* sql : {"SELECT RUTA FROM RUTAGESTIONDOCUMENTAL WHERE RUTA IS NOT NULL",
-                            "SELECT RUTA FROM ACTUALIZACIONCLIENTES WHERE RUTA IS NOT NULL"}) {
+    for (const auto& [sql, lista] :
+         {std::pair{"SELECT RUTA FROM RUTAGESTIONDOCUMENTAL WHERE RUTA IS "
+                    "NOT NULL",
+                    &documental},
+          std::pair{"SELECT RUTA FROM ACTUALIZACIONCLIENTES WHERE RUTA IS "
+                    "NOT NULL",
+                    &compartida}}) {
         try {
             db::Statement q(bd, tr, sql);
             q.openCursor();
             while (q.fetch())
-                (sql[19] == 'G' ? documental : compartida).push_back(Texto(q.value(0u)));
+                lista->push_back(Texto(q.value(0u)));
         } catch (const db::Error&) {
             // an older administrator database without the table
         }
@@ -528,7 +543,7 @@ void AplicarMigracion(const DatosMigracion& d, const InformeMigracion& inf, std:
                              ": deshágala con --undo antes de hacer otra");
     std::vector<const UbicacionMigrada*> mover;
     for (const auto& u : inf.ubicaciones)
-        if (u.estado == EstadoUbicacion::Correcta && !u.destino.empty())
+        if (u.estado == EstadoUbicacion::Correcta && !u.destino.empty() && !u.esCarpeta)
             mover.push_back(&u);
     for (const auto* u : mover)
         if (fs::exists(u->destino))
@@ -636,10 +651,8 @@ void AplicarMigracion(const DatosMigracion& d, const InformeMigracion& inf, std:
                 continue;
             const auto salto = u.clave.find('\n');
             const std::string clave = u.clave.substr(0, salto), nombre = u.clave.substr(salto + 1);
-            const ValorRegistro antes =
-                DocumentoRegistro::Analizar(Leer(*d.exportacion)).Leer(clave, nombre);
-            if (std::holds_alternative<std::int32_t>(antes) && u.esValor)
-                ajustes.Escribir(clave, nombre, std::get<std::int32_t>(antes));
+            if (u.entero)
+                ajustes.Escribir(clave, nombre, *u.entero);
             else
                 ajustes.Escribir(clave, nombre, u.despues);
         }

@@ -5,6 +5,7 @@
 // data folder and the locations rewritten, with a journal that puts
 // everything back.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -53,7 +54,8 @@ struct UbicacionMigrada {
     EstadoUbicacion estado = EstadoUbicacion::NoEncontrada;
     std::string detalle;  // what was found, or what to do
     bool esCarpeta = false;
-    bool esValor = false;  // a registry value kept as it was (not a location)
+    bool esValor = false;                // a registry value kept as it was (not a location)
+    std::optional<std::int32_t> entero;  // a registry value that is an integer (dword)
 };
 
 // The report of a copied installation.

@@ -124,7 +124,7 @@ class Migracion : public ::testing::Test {
             for (int e : {1, 2}) {
                 db::Statement s(bd, tr,
                                 "INSERT INTO EMPRESAS (IDEMPRESAS, CODIGO, NOMBRE, FECHAALTA) "
-                                "VALUES (:ID, :CODIGO, :NOMBRE, CURRENT_DATE)");
+                                "VALUES (:ID, :CODIGO, :NOMBRE, 'NOW')");
                 s.setParam("ID", e);
                 s.setParam("CODIGO", std::string(e == 1 ? "0001" : "0002"));
                 s.setParam("NOMBRE", std::string(NombreEmpresa(e)));
@@ -134,8 +134,8 @@ class Migracion : public ::testing::Test {
                 db::Statement s(bd, tr,
                                 "INSERT INTO EJERCICIOS (IDEJERCICIOS, ID_EMPRESAS, NOMBRE, RUTA, "
                                 "EJERCICIO, FECHAALTA, FECHAINICIO, FECHAFINAL) VALUES (:ID, "
-                                ":EMPRESA, :EJERCICIO, :RUTA, :EJERCICIO, CURRENT_DATE, "
-                                "CURRENT_DATE, CURRENT_DATE)");
+                                ":EMPRESA, :EJERCICIO, :RUTA, :EJERCICIO, 'NOW', "
+                                "'NOW', 'NOW')");
                 s.setParam("ID", a.id);
                 s.setParam("EMPRESA", a.empresa);
                 s.setParam("EJERCICIO", a.ejercicio);
@@ -154,7 +154,7 @@ class Migracion : public ::testing::Test {
             ac.execute();
             db::Statement u(bd, tr,
                             "INSERT INTO USUARIOS (IDUSUARIOS_USU, USUARIO_USU, FECHAALTA_USU, "
-                            "CLAVE_USU, RECORDARCLAVE_USU) VALUES (2, 'ANA', CURRENT_DATE, '', "
+                            "CLAVE_USU, RECORDARCLAVE_USU) VALUES (2, 'ANA', 'NOW', '', "
                             "0)");
             u.execute();
             tr.commit();
@@ -309,8 +309,9 @@ TEST_F(Migracion, DryRunReportsEveryLocationAndChangesNothing) {
     for (const auto& a : Anios()) {
         SCOPED_TRACE(a.ruta);
         EXPECT_NE(r.salida.find(a.ruta), std::string::npos) << Todo(r);
-        if (a.clase == Anio::Base)
+        if (a.clase == Anio::Base) {
             EXPECT_NE(r.salida.find(Nueva(a)), std::string::npos) << Todo(r);
+        }
     }
     // The problems, each with its location and what to do.
     EXPECT_NE(r.error.find(std::string(Anios()[3].ruta) + "): no es una base de datos"),
@@ -382,16 +383,20 @@ TEST_F(Migracion, AKillMidwayLeavesTheOldOrTheNewInstallationAndTheNextRunFinish
         const bool vieja = Leer(programa / "AdministradorLedra7SQL.GDB") == adminAntes;
         if (!vieja) {
             const auto rutas = Rutas();
-            for (const auto& a : Anios())
-                if (a.clase == Anio::Base)
+            for (const auto& a : Anios()) {
+                if (a.clase == Anio::Base) {
                     EXPECT_EQ(rutas.at(a.id), Nueva(a)) << Todo(r);
+                }
+            }
         }
 
         // The next run puts back what the cut one left and moves.
         const Ejecucion siguiente = Ejecutar(Mover());
         ASSERT_EQ(siguiente.estado, 1) << Todo(siguiente);
-        if (r.estado == 128 + SIGKILL)
+        // (unless the kill came after the journal said the move was done)
+        if (r.estado == 128 + SIGKILL && siguiente.error.find("--undo") == std::string::npos) {
             EXPECT_NE(siguiente.salida.find("no terminó"), std::string::npos) << Todo(siguiente);
+        }
         ComprobarNueva();
         const Ejecucion u = Ejecutar({"--undo"});
         ASSERT_EQ(u.estado, 0) << Todo(u);
