@@ -375,9 +375,11 @@ TEST_F(Migracion, AKillMidwayLeavesTheOldOrTheNewInstallationAndTheNextRunFinish
         {"conmutada",
          [&] { return fs::exists(programa / ".migracion" / "administrador.cambiado"); }},
     };
+    int muertos = 0;
     for (const auto& [nombre, cuando] : momentos) {
         SCOPED_TRACE(nombre);
         const Ejecucion r = Ejecutar(Mover(), cuando);
+        muertos += r.estado == 128 + SIGKILL;
         // The old administrator database to the byte, or the new one with
         // every found year moved.
         const bool vieja = Leer(programa / "AdministradorLedra7SQL.GDB") == adminAntes;
@@ -402,4 +404,7 @@ TEST_F(Migracion, AKillMidwayLeavesTheOldOrTheNewInstallationAndTheNextRunFinish
         ASSERT_EQ(u.estado, 0) << Todo(u);
         ComprobarAntigua();
     }
+    // The moments are seen by polling: at least the copy is long enough to
+    // be cut.
+    EXPECT_GE(muertos, 1);
 }
