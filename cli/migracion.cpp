@@ -136,7 +136,19 @@ void ComprobarBase(UbicacionMigrada& u, const DatosMigracion& d, const std::stri
         u.estado = EstadoUbicacion::OdsDistinto;
         u.detalle = "estructura en disco " + std::to_string(c.odsMayor) +
                     ", que este Firebird no abre: haga en el servidor Windows una copia de "
-                    "seguridad (gbak -b), restáurela aquí (gbak -c) y vuelva a ejecutar la orden";
+                    "seguridad (gbak -b), restáurela aquí (gbak -c) en lugar de este fichero y "
+                    "vuelva a ejecutar la orden";
+        // A backup already made there, beside the file.
+        std::error_code ec;
+        for (fs::directory_iterator it(u.encontrado.parent_path(), ec), fin; !ec && it != fin;
+             it.increment(ec)) {
+            const std::string ext = Plegar(it->path().extension().string());
+            if (Plegar(it->path().stem().string()) == Plegar(u.encontrado.stem().string()) &&
+                (ext == ".fbk" || ext == ".gbk")) {
+                u.detalle += " (la copia " + it->path().string() + " ya está al lado)";
+                break;
+            }
+        }
         return;
     }
     try {

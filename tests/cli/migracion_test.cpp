@@ -65,7 +65,7 @@ struct Anio {
     std::string ejercicio;
     std::string ruta;
     std::string fichero;
-    enum { Base, Texto, Falta } clase;
+    enum { Base, Texto, Falta, Antigua } clase;
 };
 
 const std::vector<Anio>& Anios() {
@@ -79,6 +79,7 @@ const std::vector<Anio>& Anios() {
         {4, 2, "2022", R"(SERVIDOR:C:\Ledra7\Datos\0002\2022.FDB)", "Datos/0002/2022.FDB",
          Anio::Texto},
         {5, 2, "2024", R"(SERVIDOR:C:\Ledra7\Datos\0002\2024.FDB)", "", Anio::Falta},
+        {6, 1, "2021", R"(C:\Ledra7\Datos\0001\2021.FDB)", "Datos/0001/2021.FDB", Anio::Antigua},
     };
     return a;
 }
@@ -166,6 +167,14 @@ class Migracion : public ::testing::Test {
             fs::create_directories(f.parent_path());
             if (a.clase == Anio::Texto) {
                 std::ofstream(f) << "esto no es una base de datos\n";
+                continue;
+            }
+            if (a.clase == Anio::Antigua) {
+                // A database of an older server (structure 11), with the
+                // backup made there beside it.
+                fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", f);
+                std::fstream(f, std::ios::in | std::ios::out | std::ios::binary).seekp(18).put(11);
+                std::ofstream(windows / "Datos" / "0001" / "2021.fbk") << "copia";
                 continue;
             }
             fs::copy_file(entregadas / "PLANTILLALEDRA7SQL.FDB", f);
@@ -318,6 +327,13 @@ TEST_F(Migracion, DryRunReportsEveryLocationAndChangesNothing) {
               std::string::npos)
         << Todo(r);
     EXPECT_NE(r.error.find(std::string(Anios()[4].ruta) + "): no encontrada: no está en la copia"),
+              std::string::npos)
+        << Todo(r);
+    EXPECT_NE(r.error.find(std::string(Anios()[5].ruta) +
+                           "): estructura en disco de otro servidor: estructura en disco 11"),
+              std::string::npos)
+        << Todo(r);
+    EXPECT_NE(r.error.find((windows / "Datos" / "0001" / "2021.fbk").string() + " ya está al lado"),
               std::string::npos)
         << Todo(r);
     // Names stored in Windows-1252 shown right, the document database, the
