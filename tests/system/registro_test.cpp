@@ -212,8 +212,7 @@ TEST(DocumentoRegistroExportacion, Utf16AndUtf8WithMarkReadLikeTheUtf8Form) {
         utf16 += static_cast<char>(c & 0xFF);
         utf16 += static_cast<char>(c >> 8);
     }
-    const std::string utf8 =
-        "\xEF\xBB\xBF" + QString::fromStdU16String(texto).toStdString();
+    const std::string utf8 = "\xEF\xBB\xBF" + QString::fromStdU16String(texto).toStdString();
     for (const std::string& bytes : {utf16, utf8}) {
         const auto doc = DocumentoRegistro::Analizar(bytes);
         const std::string clave = "SOFTWARE\\WOW6432Node\\Vantor\\Ledra7 SQL";
