@@ -329,7 +329,19 @@ struct Diario {
     std::string registro;
     bool registroPrevio = false;
     std::vector<std::string> copiados;
+    // Size and modification time of each file the move left (the copies and
+    // the administrator database) when it finished: a file that differs at
+    // --undo was used since, and is kept aside rather than lost.
+    std::map<std::string, std::string> huellas;
 };
+
+std::string Huella(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
 
 void GuardarDiario(const fs::path& carpeta, const Diario& d) {
     QJsonObject o;
@@ -342,6 +354,10 @@ void GuardarDiario(const fs::path& carpeta, const Diario& d) {
     for (const auto& c : d.copiados)
         a.append(QString::fromStdString(c));
     o["copiados"] = a;
+    QJsonObject h;
+    for (const auto& [f, v] : d.huellas)
+        h[QString::fromStdString(f)] = QString::fromStdString(v);
+    o["huellas"] = h;
     const auto r =
         EscribirFicheroAtomico(carpeta / kDiario, QJsonDocument(o).toJson().toStdString());
     if (!r)
@@ -361,6 +377,9 @@ std::optional<Diario> LeerDiario(const fs::path& carpeta) {
     d.registroPrevio = o["registroPrevio"].toBool();
     for (const auto& v : o["copiados"].toArray())
         d.copiados.push_back(v.toString().toStdString());
+    const QJsonObject h = o["huellas"].toObject();
+    for (auto it = h.begin(); it != h.end(); ++it)
+        d.huellas[it.key().toStdString()] = it.value().toString().toStdString();
     return d;
 }
 
@@ -509,6 +528,21 @@ bool HayMigracionHecha(const fs::path& carpetaPrograma) {
     return d && d->estado == "hecha";
 }
 
+// A file of the finished move that was changed since (its fingerprint
+// differs) is kept under another name before it is removed or replaced.
+void ApartarSiSeUso(const Diario& d, const std::string& fichero, bool copiar,
+                    std::ostream& avance) {
+    const auto it = d.huellas.find(fichero);
+    if (it == d.huellas.end() || !fs::exists(fichero) || Huella(fichero) == it->second)
+        return;
+    const fs::path aparte = fichero + ".tras-migracion";
+    if (copiar)
+        fs::copy_file(fichero, aparte, fs::copy_options::overwrite_existing);
+    else
+        fs::rename(fichero, aparte);
+    avance << "Cambiado después de la migración; se guarda como " << aparte.string() << "\n";
+}
+
 void DeshacerMigracion(const fs::path& carpetaPrograma, std::ostream& avance) {
     const fs::path carpeta = CarpetaDiario(carpetaPrograma);
     const auto d = LeerDiario(carpeta);
@@ -523,6 +557,7 @@ void DeshacerMigracion(const fs::path& carpetaPrograma, std::ostream& avance) {
     if (!d->administrador.empty()) {
         fs::remove(d->administrador + ".nueva");
         if (cambiada) {
+            ApartarSiSeUso(*d, d->administrador, true, avance);
             if (d->administradorPrevio)
                 Restaurar(carpeta / kAdminAntes, d->administrador);
             else
@@ -542,6 +577,7 @@ void DeshacerMigracion(const fs::path& carpetaPrograma, std::ostream& avance) {
     }
     for (const auto& c : d->copiados) {
         fs::remove(c + ".parcial");
+        ApartarSiSeUso(*d, c, false, avance);
         if (fs::remove(c))
             avance << "Quitado: " << c << "\n";
     }
@@ -687,6 +723,9 @@ void AplicarMigracion(const DatosMigracion& d, const InformeMigracion& inf, std:
         Sincronizar(d.carpetaPrograma);
         fs::rename(registroNuevo, d.registro);
         diario.estado = "hecha";
+        for (const auto& c : diario.copiados)
+            diario.huellas[c] = Huella(c);
+        diario.huellas[diario.administrador] = Huella(diario.administrador);
         GuardarDiario(carpeta, diario);
         fs::remove(carpeta / "administrador.cambiado");
         avance << "Base de datos del administrador cambiada: " << diario.administrador << "\n";
@@ -699,6 +738,16 @@ void AplicarMigracion(const DatosMigracion& d, const InformeMigracion& inf, std:
         throw ErrorMigracion("falló " + paso + ": " + e.what() +
                              ". La instalación queda como estaba.");
     }
+}
+
+void SellarMigracion(const fs::path& carpetaPrograma) {
+    const fs::path carpeta = CarpetaDiario(carpetaPrograma);
+    auto d = LeerDiario(carpeta);
+    if (!d || d->estado != "hecha")
+        return;
+    for (auto& [f, h] : d->huellas)
+        h = Huella(f);
+    GuardarDiario(carpeta, *d);
 }
 
 std::vector<std::string> LoginsQueFaltan(const DatosMigracion& d) {

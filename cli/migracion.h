@@ -98,6 +98,10 @@ void AplicarMigracion(const DatosMigracion& d, const InformeMigracion& informe,
 // Puts back what the journal recorded (a finished move, or one cut short).
 void DeshacerMigracion(const std::filesystem::path& carpetaPrograma, std::ostream& avance);
 
+// Takes again the fingerprints of the files a finished move left, after
+// the command's own last look at them (so --undo sees only later use).
+void SellarMigracion(const std::filesystem::path& carpetaPrograma);
+
 // The logins of the copied users that the server lacks (never created here).
 std::vector<std::string> LoginsQueFaltan(const DatosMigracion& d);
 

@@ -120,6 +120,7 @@ int Migrar(Contexto& c) {
     for (const auto& l : LoginsQueFaltan(d))
         std::cerr << "El servidor " << d.servidor << " no tiene el login de " << l
                   << ": créelo con su clave (no se crea con una clave inventada).\n";
+    SellarMigracion(programa);
     c.salida() << "Migración hecha; 'ledra7-admin migrate --undo' la deshace.\n";
     return estado;
 }

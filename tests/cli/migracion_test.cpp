@@ -297,8 +297,11 @@ class Migracion : public ::testing::Test {
     void ComprobarAntigua() {
         EXPECT_EQ(Leer(programa / "AdministradorLedra7SQL.GDB"), adminAntes);
         EXPECT_EQ(Leer(registro), registroAntes);
+        // (files opened since the move, by the tests' checks too, are kept
+        // aside under another name)
         for (const auto& e : fs::recursive_directory_iterator(datos))
-            EXPECT_FALSE(e.is_regular_file()) << e.path();
+            EXPECT_TRUE(!e.is_regular_file() || e.path().string().ends_with(".tras-migracion"))
+                << e.path();
     }
 
     static test::ServidorPrivado* servidor_;
@@ -373,10 +376,34 @@ TEST_F(Migracion, MoveOpensEveryYearThroughTheServerAndUndoPutsBackEveryByte) {
     EXPECT_NE(otra.error.find("--undo"), std::string::npos) << Todo(otra);
     ComprobarNueva();
 
+    // Work done on a year after the move is not lost by --undo: that file
+    // is kept aside.
+    {
+        db::Database bd(Nueva(Anios()[0]), sysdba.ParametrosConexion());
+        bd.open();
+        db::Transaction tr(bd);
+        db::Statement s(bd, tr, "UPDATE EMPRESAS SET NOMBRE_EMP = 'Trabajo nuevo'");
+        s.execute();
+        tr.commit();
+    }
+    const fs::path aparte = (datos / Anios()[0].fichero).string() + ".tras-migracion";
+
     const Ejecucion u = Ejecutar({"--undo"});
     ASSERT_EQ(u.estado, 0) << Todo(u);
+    EXPECT_NE(u.salida.find(aparte.string()), std::string::npos) << Todo(u);
+    {
+        db::Database bd(aparte.string(), sysdba.ParametrosConexion());
+        bd.open();
+        db::Transaction tr(bd);
+        db::Statement q(bd, tr, "SELECT NOMBRE_EMP FROM EMPRESAS");
+        q.openCursor();
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.value(0u).asString(), "Trabajo nuevo");
+        tr.commit();
+    }
     ComprobarAntigua();
     EXPECT_FALSE(fs::exists(programa / ".migracion"));
+
     const Ejecucion otraVez = Ejecutar({"--undo"});
     EXPECT_EQ(otraVez.estado, 1) << Todo(otraVez);
 }
