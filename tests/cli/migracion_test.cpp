@@ -451,3 +451,21 @@ TEST_F(Migracion, AKillMidwayLeavesTheOldOrTheNewInstallationAndTheNextRunFinish
     // be cut.
     EXPECT_GE(muertos, 1);
 }
+
+TEST_F(Migracion, AFailureMidwayPutsEverythingBackAndNamesTheLocation) {
+    // A server that does not answer: the databases are copied and the new
+    // administrator database written before the first year fails to open
+    // through it.
+    const Ejecucion r = Ejecutar(
+        {windows.string(), "--data-dir", datos.string(), "--server", "127.0.0.1/1", "--yes"});
+    ASSERT_EQ(r.estado, 1) << Todo(r);
+    EXPECT_NE(r.salida.find("Copiado 0001 2022"), std::string::npos) << Todo(r);
+    EXPECT_NE(
+        r.error.find("falló 0001 2022 (127.0.0.1/1:" + (datos / Anios()[0].fichero).string() + ")"),
+        std::string::npos)
+        << Todo(r);
+    EXPECT_NE(r.error.find("La instalación queda como estaba."), std::string::npos) << Todo(r);
+    ComprobarAntigua();
+    EXPECT_FALSE(fs::exists(programa / "AdministradorLedra7SQL.GDB.nueva"));
+    EXPECT_FALSE(fs::exists(programa / ".migracion"));
+}
