@@ -38,6 +38,7 @@ const std::vector<Orden>& Ordenes() {
         OrdenesImportacion(v);
         OrdenesTraspaso(v);
         OrdenesListados(v);
+        OrdenesMigracion(v);
         return v;
     }();
     return ordenes;

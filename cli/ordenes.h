@@ -47,5 +47,6 @@ void OrdenesListados(std::vector<Orden>& ordenes);
 void OrdenesEjercicios(std::vector<Orden>& ordenes);
 void OrdenesImportacion(std::vector<Orden>& ordenes);
 void OrdenesTraspaso(std::vector<Orden>& ordenes);
+void OrdenesMigracion(std::vector<Orden>& ordenes);
 
 }  // namespace ledra::cli

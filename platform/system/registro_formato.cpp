@@ -136,10 +136,41 @@ std::string LineaValor(std::string_view nombre, const std::variant<std::int32_t,
     return linea;
 }
 
+// The text of an export in UTF-8: UTF-16LE with its byte-order mark is
+// converted, a UTF-8 byte-order mark dropped, anything else kept.
+std::string TextoUtf8(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        bytes.remove_prefix(2);
+        std::u16string u(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < u.size(); ++i) {
+            u[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        }
+        return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size())).toStdString();
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    return std::string(bytes);
+}
+
 }  // namespace
 
-DocumentoRegistro DocumentoRegistro::Analizar(std::string_view texto) {
+std::vector<DocumentoRegistro::Entrada> DocumentoRegistro::Valores() const {
+    std::vector<Entrada> r;
+    for (const auto& l : lineas_) {
+        if (l.tipo == TipoLinea::Valor) {
+            r.push_back({l.claveEscrita, l.nombreEscrito, l.valor});
+        }
+    }
+    return r;
+}
+
+DocumentoRegistro DocumentoRegistro::Analizar(std::string_view bytes) {
+    const std::string utf8 = TextoUtf8(bytes);
+    std::string_view texto = utf8;
     DocumentoRegistro doc;
+    std::string seccionEscrita;
     std::string seccion;
     bool enSeccion = false;
     while (!texto.empty()) {
@@ -155,8 +186,10 @@ DocumentoRegistro DocumentoRegistro::Analizar(std::string_view texto) {
         if (l.size() >= 2 && l.front() == '[' && l.back() == ']') {
             linea.tipo = TipoLinea::Seccion;
             seccion = ClaveNormalizada(l.substr(1, l.size() - 2));
+            seccionEscrita = std::string(ClaveEscrita(l.substr(1, l.size() - 2)));
             enSeccion = true;
             linea.clave = seccion;
+            linea.claveEscrita = seccionEscrita;
         } else if (enSeccion && (l.starts_with('"') || l.starts_with("@="))) {
             std::size_t pos = 0;
             std::optional<std::string> nombre;
@@ -170,6 +203,7 @@ DocumentoRegistro DocumentoRegistro::Analizar(std::string_view texto) {
             if (nombre && igual != std::string_view::npos && l[igual] == '=') {
                 linea.tipo = TipoLinea::Valor;
                 linea.clave = seccion;
+                linea.claveEscrita = seccionEscrita;
                 linea.nombre = Plegado(*nombre);
                 linea.nombreEscrito = *nombre;
                 linea.valor = LeerValor(Recortar(l.substr(igual + 1)));
@@ -204,7 +238,8 @@ void DocumentoRegistro::Escribir(std::string_view clave, std::string_view nombre
             return;
         }
     }
-    Linea nueva{TipoLinea::Valor, LineaValor(nombre, valor), k, n, std::string(nombre), convertido};
+    Linea nueva{TipoLinea::Valor, LineaValor(nombre, valor),       k, n, std::string(nombre),
+                convertido,       std::string(ClaveEscrita(clave))};
     // Last non-blank line of the key's last section.
     std::optional<std::size_t> ultima;
     bool dentro = false;
@@ -226,8 +261,13 @@ void DocumentoRegistro::Escribir(std::string_view clave, std::string_view nombre
     if (!lineas_.empty() && !Recortar(lineas_.back().texto).empty()) {
         lineas_.push_back(Linea{});
     }
-    lineas_.push_back(
-        Linea{TipoLinea::Seccion, "[" + std::string(ClaveEscrita(clave)) + "]", k, {}, {}, {}});
+    lineas_.push_back(Linea{TipoLinea::Seccion,
+                            "[" + std::string(ClaveEscrita(clave)) + "]",
+                            k,
+                            {},
+                            {},
+                            {},
+                            std::string(ClaveEscrita(clave))});
     lineas_.push_back(std::move(nueva));
 }
 

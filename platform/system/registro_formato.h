@@ -27,9 +27,20 @@ enum class TipoDatoRegistro { Desconocido, Cadena, CadenaExpandible, Entero, Bin
 // the escapes \\ \" \n \r. Values of any form other than dword:XXXXXXXX and
 // "text" are of another kind and read as null. Lines that are not sections
 // or values (comments starting with ';' or '#', blanks) are kept as they are.
+// Analizar also takes an export as regedit writes it: UTF-16LE with a
+// byte-order mark (read as UTF-8 text), and UTF-8 with a byte-order mark.
 class DocumentoRegistro {
   public:
     static DocumentoRegistro Analizar(std::string_view texto);
+
+    // A value as it appears in the text: its key and name as written.
+    struct Entrada {
+        std::string clave;
+        std::string nombre;
+        ValorRegistro valor;
+    };
+    // Every value in the order of the text (repeated ones included).
+    std::vector<Entrada> Valores() const;
 
     // Null when the key, the value or its kind does not fit; when a value
     // appears more than once in a key, the last one counts.
@@ -51,6 +62,7 @@ class DocumentoRegistro {
         std::string nombre;         // value: normalised name
         std::string nombreEscrito;  // value: its name as written
         ValorRegistro valor;
+        std::string claveEscrita;  // section and value: the key path as written
     };
 
     std::vector<Linea> lineas_;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QString>
+
 #include "platform/system/error_conversion.h"
 #include "test_env.h"
 
@@ -189,6 +191,41 @@ TEST(RegistroRuta, ComesFromTheEnvironmentElseTheMachineDefault) {
     if (previo) {
         ::setenv(Registro::kVariableEntorno, guardado.c_str(), 1);
     }
+}
+
+}  // namespace
+}  // namespace ledra
+
+namespace ledra {
+namespace {
+
+// An export as regedit writes it (UTF-16LE, byte-order mark, CR LF, the key
+// under WOW6432Node) reads like the UTF-8 form; so does UTF-8 with a mark.
+TEST(DocumentoRegistroExportacion, Utf16AndUtf8WithMarkReadLikeTheUtf8Form) {
+    const std::u16string texto =
+        u"Windows Registry Editor Version 5.00\r\n\r\n"
+        u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Vantor\\Ledra7 SQL]\r\n"
+        u"\"Ruta\"=\"C:\\\\Ledra7SQL\\\\Gestoría €\"\r\n"
+        u"\"Navegador\"=dword:0000001f\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : texto) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    const std::string utf8 = "\xEF\xBB\xBF" + QString::fromStdU16String(texto).toStdString();
+    for (const std::string& bytes : {utf16, utf8}) {
+        const auto doc = DocumentoRegistro::Analizar(bytes);
+        const std::string clave = "SOFTWARE\\WOW6432Node\\Vantor\\Ledra7 SQL";
+        EXPECT_EQ(doc.Leer(clave, "ruta"), ValorRegistro(std::string("C:\\Ledra7SQL\\Gestoría €")));
+        EXPECT_EQ(doc.Leer(clave, "Navegador"), ValorRegistro(31));
+        const auto valores = doc.Valores();
+        ASSERT_EQ(valores.size(), 2u);
+        EXPECT_EQ(valores[0].clave, "HKEY_LOCAL_MACHINE\\" + clave);
+        EXPECT_EQ(valores[0].nombre, "Ruta");
+    }
+    // A file without a mark is read byte for byte, as before.
+    EXPECT_EQ(DocumentoRegistro::Analizar("[K]\n\"A\"=\"\xF1\"\n").Leer("K", "A"),
+              ValorRegistro(std::string("\xF1")));
 }
 
 }  // namespace
