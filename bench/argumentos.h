@@ -36,7 +36,8 @@ class Argumentos {
             if (i + 1 >= args_.size())
                 fallo(std::string(nombre) + " necesita un valor");
             std::string valor = args_[i + 1];
-            args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
+            args_.erase(args_.begin() + static_cast<long>(i),
+                        args_.begin() + static_cast<long>(i) + 2);
             return valor;
         }
         return {};
@@ -77,7 +78,7 @@ class Argumentos {
     void fin() {
         if (siguiente_ < args_.size())
             fallo(args_[siguiente_].starts_with("-") ? "opción desconocida: " + args_[siguiente_]
-                                                      : "argumento de más: " + args_[siguiente_]);
+                                                     : "argumento de más: " + args_[siguiente_]);
     }
 
     [[noreturn]] void fallo(const std::string& motivo) const {

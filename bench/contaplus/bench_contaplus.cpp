@@ -36,11 +36,11 @@
 #include "admin/data/conexion_contabilidad.h"
 #include "admin/imports/others/programas/importacion_contaplus.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
+#include "bench/argumentos.h"
 #include "components/avance_proceso.h"
 #include "platform/db/statement.h"
 #include "platform/readers/dbase/dbase_table.h"
 #include "tests/readers/dbf_escritor.h"
-#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using namespace ledra;

@@ -22,11 +22,11 @@
 #include <functional>
 #include <string>
 
+#include "bench/argumentos.h"
 #include "components/kv_ib_query.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
-#include "bench/argumentos.h"
 
 using namespace ledra;
 using Clock = std::chrono::steady_clock;

@@ -23,11 +23,11 @@
 
 #include "admin/imports/predecessor/datos_importacion.h"
 #include "admin/shell/interaccion/interaccion_guion.h"
+#include "bench/argumentos.h"
 #include "components/avance_proceso.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
-#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using namespace ledra;

@@ -21,11 +21,11 @@
 #include "admin/data/datos.h"
 #include "admin/maintenance/copia_seguridad.h"
 #include "admin/maintenance/ib_manager.h"
+#include "bench/argumentos.h"
 #include "components/interaccion.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
-#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;

@@ -37,12 +37,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/argumentos.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "service/cliente/cliente.h"
-#include "bench/argumentos.h"
 
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;

@@ -16,11 +16,11 @@
 
 #include "admin/shell/interaccion/interaccion_guion.h"
 #include "admin/updates/actualizacion_bd.h"
+#include "bench/argumentos.h"
 #include "components/avance_proceso.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
-#include "bench/argumentos.h"
 
 using namespace ledra;
 namespace fs = std::filesystem;

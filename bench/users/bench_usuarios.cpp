@@ -71,7 +71,8 @@ struct Instalacion {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ledra::bench::Argumentos args(argc, argv, "uso: bench_usuarios [USUARIOS]  (por defecto 500)\n");
+    ledra::bench::Argumentos args(argc, argv,
+                                  "uso: bench_usuarios [USUARIOS]  (por defecto 500)\n");
     const int usuarios = static_cast<int>(args.posicional("USUARIOS", 500));
     args.fin();
     fs::path base = fs::temp_directory_path() / ("bench-usuarios-" + std::to_string(getpid()));

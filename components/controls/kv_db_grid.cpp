@@ -53,7 +53,8 @@ TkvDBGrid::TkvDBGrid(QWidget* parent) : QTableView(parent) {
                     QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(14);
+    // Wide enough for the row numbers a grid shows, as they grow.
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0")) + 8);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
     setAlternatingRowColors(true);

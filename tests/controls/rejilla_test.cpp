@@ -66,6 +66,17 @@ TEST(Rejilla, ShowsTheRecordsAndFollowsTheCurrentOne) {
     EXPECT_EQ(r.grid->model()->rowCount(), 0);
 }
 
+// Every row number shows whole, from 1 to the last one (two digits here).
+TEST(Rejilla, RowNumbersShowWhole) {
+    test::TempDir dir;
+    Rejilla r(dir.file("Rejillas.ini"), 99);
+    r.ventana.show();
+    ASSERT_EQ(r.grid->model()->rowCount(), 99);
+    const QHeaderView* filas = r.grid->verticalHeader();
+    EXPECT_EQ(r.grid->model()->headerData(98, Qt::Vertical).toString(), "99");
+    EXPECT_GE(filas->width(), filas->fontMetrics().horizontalAdvance("99"));
+}
+
 TEST(Rejilla, EnterAndTabMoveByColumnThenByRow) {
     test::TempDir dir;
     Rejilla r(dir.file("Rejillas.ini"));

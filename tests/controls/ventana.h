@@ -24,7 +24,8 @@ inline void llenarEmpresas(data::MemoryData& m, int filas = 3) {
     m.open();
     for (int i = 1; i <= filas; ++i) {
         m.append();
-        m.fieldByName("CODIGO") = "000" + std::to_string(i);
+        const std::string n = std::to_string(i);
+        m.fieldByName("CODIGO") = std::string(n.size() < 4 ? 4 - n.size() : 0, '0') + n;
         m.fieldByName("NOMBRE") = "Empresa " + std::to_string(i);
         m.fieldByName("SALDO") = i * 1.5;
         m.post();

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("administrador_hijo");
-    FinOrdenado fin(senales, false);
+    FinOrdenado fin(senales);
 
     InteraccionQt ventanas;
     Registro registro{"/nonexistent/ledra-hijo-registry.ini"};

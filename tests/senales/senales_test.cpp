@@ -219,7 +219,7 @@ class FinOrdenadoTest : public ::testing::Test {
     fs::path programa;
 };
 
-TEST_F(FinOrdenadoTest, PendingEditIsDroppedAndEachSignalEndsWithZero) {
+TEST_F(FinOrdenadoTest, PendingEditIsDroppedAndEachSignalEndsWithItsStatus) {
     const Estado antes = Leer();
     ASSERT_FALSE(antes.nombres.empty());
     for (auto [senal, nombre] : kSenales) {
@@ -230,7 +230,7 @@ TEST_F(FinOrdenadoTest, PendingEditIsDroppedAndEachSignalEndsWithZero) {
         kill(h.pid(), senal);
         auto st = h.Esperar(15s);
         auto tardado = Reloj::now() - t0;
-        ASSERT_TRUE(st && WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << Describir(st);
+        ASSERT_TRUE(st && WIFEXITED(*st) && WEXITSTATUS(*st) == 128 + senal) << Describir(st);
         EXPECT_LT(tardado, 5s);
         Estado despues = Leer();
         EXPECT_EQ(despues.nombres, antes.nombres) << "the edit nobody confirmed was posted";
@@ -247,7 +247,7 @@ TEST_F(FinOrdenadoTest, RunningToolIsStoppedAsCancelarStopsIt) {
     auto t0 = Reloj::now();
     kill(h.pid(), SIGTERM);
     auto st = h.Esperar(20s);
-    ASSERT_TRUE(st && WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << Describir(st);
+    ASSERT_TRUE(st && WIFEXITED(*st) && WEXITSTATUS(*st) == 128 + SIGTERM) << Describir(st);
     EXPECT_LT(Reloj::now() - t0, 5s) << "the program waited for the tool";
     EXPECT_TRUE(Durmientes(marca).empty()) << "the tool still runs";
     EXPECT_FALSE(Leer().nombres.empty());
@@ -279,7 +279,7 @@ TEST_F(FinOrdenadoTest, SecondSignalEndsAtOnce) {
     EXPECT_FALSE(Leer().nombres.empty());
 }
 
-TEST_F(FinOrdenadoTest, RealProgramAtItsLoginEndsWithZero) {
+TEST_F(FinOrdenadoTest, RealProgramAtItsLoginEndsWithTheSignalsStatus) {
     for (auto [senal, nombre] : kSenales) {
         SCOPED_TRACE(nombre);
         Hijo h({LEDRA_PROGRAMA, "--installation", programa.string()});
@@ -288,7 +288,7 @@ TEST_F(FinOrdenadoTest, RealProgramAtItsLoginEndsWithZero) {
         auto t0 = Reloj::now();
         kill(h.pid(), senal);
         auto st = h.Esperar(10s);
-        ASSERT_TRUE(st && WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << Describir(st);
+        ASSERT_TRUE(st && WIFEXITED(*st) && WEXITSTATUS(*st) == 128 + senal) << Describir(st);
         EXPECT_LT(Reloj::now() - t0, 5s);
     }
 }

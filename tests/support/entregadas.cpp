@@ -65,7 +65,8 @@ fs::path CarpetaCache() {
 // An exclusive flock on a file, held while it lives.
 class Cerrojo {
   public:
-    explicit Cerrojo(const fs::path& f) : fd_(::open(f.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit Cerrojo(const fs::path& f)
+        : fd_(::open(f.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
             throw std::runtime_error("cannot lock " + f.string());
     }
@@ -113,10 +114,11 @@ void ApuntarA(const fs::path& demo, const std::string& origen) {
     bd.open();
     db::Transaction tr(bd);
     for (const char* tabla : {"EJERCICIOS", "ACTUALIZACIONCLIENTES"}) {
-        db::Statement q(bd, tr,
-                        std::string("UPDATE ") + tabla +
-                            " SET RUTA = CAST(:NUEVA AS VARCHAR(1024)) || SUBSTRING(RUTA FROM :DESDE) "
-                            "WHERE RUTA STARTING WITH :VIEJA");
+        db::Statement q(
+            bd, tr,
+            std::string("UPDATE ") + tabla +
+                " SET RUTA = CAST(:NUEVA AS VARCHAR(1024)) || SUBSTRING(RUTA FROM :DESDE) "
+                "WHERE RUTA STARTING WITH :VIEJA");
         q.setParam("NUEVA", db::Value(demo.string()));
         q.setParam("DESDE", db::Value(static_cast<std::int64_t>(origen.size() + 1)));
         q.setParam("VIEJA", db::Value(origen));
@@ -164,8 +166,8 @@ void CopiarBasesEntregadasAlServidor(const fs::path& destino) {
     for (const auto& f : fs::directory_iterator(destino))
         if (f.is_regular_file())
             fs::permissions(f.path(),
-                            fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::group_write,
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write,
                             fs::perm_options::replace);
 }
 

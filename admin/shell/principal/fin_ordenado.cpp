@@ -29,8 +29,8 @@ const char* NombreSenal(int senal) {
 
 }  // namespace
 
-FinOrdenado::FinOrdenado(SenalesTerminacion& senales, bool desatendido, QObject* parent)
-    : QObject(parent), senales_(senales), desatendido_(desatendido) {
+FinOrdenado::FinOrdenado(SenalesTerminacion& senales, QObject* parent)
+    : QObject(parent), senales_(senales) {
     QPointer<FinOrdenado> yo(this);
     senales_.AlPedir([yo](int senal) {
         // From the watcher thread to this object's thread.
@@ -63,7 +63,7 @@ bool FinOrdenado::Pedido() const {
 int FinOrdenado::Estado(int normal) const {
     if (!Pedido())
         return normal;
-    return desatendido_ ? SenalesTerminacion::EstadoInterrumpido() : 0;
+    return SenalesTerminacion::EstadoInterrumpido();
 }
 
 void FinOrdenado::Atender(int senal) {

@@ -18,9 +18,9 @@ class FinOrdenado : public QObject {
     Q_OBJECT
 
   public:
-    // desatendido: the unattended mode, whose exit status says that it was
-    // interrupted; the desktop program ends with 0, as when it is closed.
-    FinOrdenado(SenalesTerminacion& senales, bool desatendido, QObject* parent = nullptr);
+    // Both the desktop program and the unattended mode end with 128 + the
+    // signal after one, so that a session manager or a script sees it.
+    explicit FinOrdenado(SenalesTerminacion& senales, QObject* parent = nullptr);
     ~FinOrdenado() override;
 
     // A signal has asked for the end.
@@ -42,7 +42,6 @@ class FinOrdenado : public QObject {
     void Atender(int senal);
 
     SenalesTerminacion& senales_;
-    bool desatendido_;
 };
 
 }  // namespace ledra

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("AdministradorLedra7_XE");
     InstalarIdiomaEspanol(app);
-    FinOrdenado fin(senales, modo.desatendido);
+    FinOrdenado fin(senales);
 
     Registro registro;
     const fs::path carpeta =

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/db/windows1252.h"
 #include "platform/readers/dbase/dbase_words.h"
 #include "platform/readers/text_exports/windows1252.h"
 
@@ -125,18 +126,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+using db::appendUtf8;
 
 // Gregorian date of a Julian day number.
 DbfDate fromJulianDay(std::int64_t jd) {
