@@ -733,7 +733,11 @@ void AplicarMigracion(const DatosMigracion& d, const InformeMigracion& inf, std:
         std::ostringstream nada;
         try {
             DeshacerMigracion(d.carpetaPrograma, nada);
-        } catch (const std::exception&) {
+        } catch (const std::exception& deshacer) {
+            // The journal is still there: the next run undoes it again.
+            throw ErrorMigracion("falló " + paso + ": " + e.what() + ". No se pudo deshacer (" +
+                                 deshacer.what() +
+                                 "): la próxima ejecución lo deshará antes de empezar.");
         }
         throw ErrorMigracion("falló " + paso + ": " + e.what() +
                              ". La instalación queda como estaba.");

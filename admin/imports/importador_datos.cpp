@@ -360,6 +360,9 @@ ResultadoFichero TImportadorDatos::ImportarFichero(
             try {
                 volverAlAsiento_->execute();
             } catch (...) {
+                // The connection itself has failed: the caller's commit
+                // fails too and is reported, so nothing of the entry is
+                // kept; the first error is the one that goes up.
             }
         }
         throw;

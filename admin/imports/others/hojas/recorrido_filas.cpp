@@ -182,6 +182,9 @@ ResultadoPase RecorridoFilas::Recorrer(int desde, int hasta, const Fila& fila, c
             try {
                 volverAsiento_->execute();
             } catch (...) {
+                // The connection itself has failed: the caller's commit
+                // fails too and is reported, so nothing of the entry is
+                // kept; the first error is the one that goes up.
             }
         }
         throw;
